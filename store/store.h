@@ -1,0 +1,134 @@
+// The account store: one SQLCipher file, one connection object per window.
+// No Qt here; text is UTF-8 in std::string.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace store {
+
+inline constexpr const char* kDatabasePassword = "qtv48215mp";
+inline constexpr const char* kStoreFileName = "management.mdb";
+
+// <programDir>/management.mdb, with '/' as separator.
+std::string storePath(const std::string& programDir);
+
+// The driver connection string for a file path. Pure: DefaultDir is the path up to its last
+// separator, where a separator is '\\' or '/' (whichever comes last).
+std::string connectionString(const std::string& filePath, const std::string& password);
+
+enum class Kind { Empty, Text, Int };
+
+// One cell as read. Int for INT columns, Text for TEXT and NOTE columns; a column the result
+// lacks, or any read from the failure result, gives Text with empty text.
+struct Value {
+    Kind kind = Kind::Text;
+    std::string text;      // when kind == Text
+    std::int32_t number = 0;  // when kind == Int
+};
+
+// Text form: text unchanged, an integer as its decimal digits.
+std::string readAsText(const Value& v);
+
+// The value must be text; anything else is the fatal data-type error (handler below).
+std::string readRequiringText(const Value& v);
+
+// Called on the fatal data-type error. The program installs one that shows the message and
+// exits with -1; tests install their own. The default aborts.
+using FatalHandler = std::function<void()>;
+void setFatalDataTypeHandler(FatalHandler handler);
+
+struct ResultData;
+
+// A result set: an owned handle. Once the connection that made it is closed or opened again,
+// or has dropped it to stay within its bound, it reads as the failure result (empty).
+class Result {
+public:
+    Result();  // the failure result
+    bool atEnd() const;                            // end test
+    void moveNext();
+    Value read(const std::string& column) const;   // by exact name, byte for byte
+    Value read(int column) const;                  // counted from 1
+    bool isFailure() const;
+
+private:
+    friend class Connection;
+    std::shared_ptr<ResultData> data_;
+    std::shared_ptr<const bool> alive_;  // false once the connection let go of it
+    std::size_t row_ = 0;
+};
+
+struct ExecResult {
+    bool ok = false;
+    long long changes = 0;  // rows the statement changed (0 for DDL)
+    std::string error;      // empty when ok
+};
+
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Never creates a file. Succeeds only once a keyed read worked. Over an open connection
+    // the new one replaces the old only when it succeeds. Rolls back a transaction left open.
+    bool open(const std::string& filePath, const std::string& password);
+    void close();
+    bool isOpen() const;
+
+    Result query(const std::string& sql);
+    ExecResult execute(const std::string& sql);
+
+    // All or nothing: begin takes the write lock at once (BEGIN IMMEDIATE).
+    bool begin();
+    bool commit();
+    void rollback();
+    bool inTransaction() const;
+
+    // The last error text of this connection, for messages and tests.
+    const std::string& lastError() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Statement texts, byte for byte; a single quote inside a value is doubled.
+namespace sql {
+std::string quote(const std::string& value);  // doubles single quotes only
+std::string userLookup(const std::string& name);
+std::string userList();
+std::string userInsert(const std::string& name, const std::string& password, const std::string& repeated);
+std::string passwordUpdate(const std::string& newPassword, const std::string& repeated, const std::string& name);
+std::string userDelete(const std::string& name);
+std::string entryTableCreate(const std::string& name);
+std::string entryTableDrop(const std::string& name);
+std::string entryListing(const std::string& table);
+std::string nextId(const std::string& table);
+std::string entryInsert(const std::string& table, const std::string& number, const std::string& user,
+                        const std::string& password, const std::string& note);
+std::string entryUpdate(const std::string& table, const std::string& user, const std::string& password,
+                        const std::string& note, const std::string& number);
+std::string entryDelete(const std::string& table, const std::string& number);
+std::string entryDeleteAll(const std::string& table);
+}  // namespace sql
+
+// Next entry number from the text the next-ID query read ("" and "0" give 1).
+struct NextNumber {
+    bool fits = true;    // false when the number does not fit a 32-bit signed integer
+    std::string text;    // decimal text, at most 13 significant digits
+};
+NextNumber nextNumber(const std::string& largestRead);
+
+// New user names become table names.
+enum class NameCheck { Ok, NotIdentifier, Keyword, Reserved };
+NameCheck checkNewUserName(const std::string& name);
+// True when a table whose name equals `name` under the store's comparison (ASCII letter case
+// folded) already exists, the user directory included.
+bool tableNameCollides(Connection& c, const std::string& name);
+
+}  // namespace store
