@@ -38,27 +38,31 @@ void moveIfChanged(QWidget* w, const QPoint& pos)
 }  // namespace
 
 LayoutTimers::LayoutTimers(const LayoutControls& controls)
-    : QObject(controls.window), c_(controls), header_(listHeader(controls.list))
+    : QObject(controls.window),
+      c_(controls),
+      header_(listHeader(controls.list)),
+      时钟1(controls.columnTimer ? controls.columnTimer : new QTimer(this)),
+      测定位置(controls.layoutTimer ? controls.layoutTimer : new QTimer(this))
 {
     setObjectName(QStringLiteral("layout_timers"));
-    时钟1.setObjectName(QStringLiteral("时钟1"));
-    测定位置.setObjectName(QStringLiteral("测定位置"));
+    时钟1->setObjectName(QStringLiteral("时钟1"));
+    测定位置->setObjectName(QStringLiteral("测定位置"));
     // A stretching last section or a minimum section size would fight the computed widths on
     // every tick (a narrow list gives columns 0 or 1 pixel wide).
     if (header_) {
         header_->setStretchLastSection(false);
         header_->setMinimumSectionSize(0);
     }
-    for (QTimer* t : {&时钟1, &测定位置}) {
-        t->setParent(this);
+    for (QTimer* t : {时钟1, 测定位置}) {
         t->setInterval(kTickMs);
+        t->setTimerType(Qt::CoarseTimer);
     }
-    connect(&时钟1, &QTimer::timeout, this, &LayoutTimers::columnTick);
-    connect(&测定位置, &QTimer::timeout, this, &LayoutTimers::layoutTick);
+    connect(时钟1, &QTimer::timeout, this, &LayoutTimers::columnTick);
+    connect(测定位置, &QTimer::timeout, this, &LayoutTimers::layoutTick);
     if (c_.window)
         c_.window->installEventFilter(this);
-    时钟1.start();
-    测定位置.start();
+    时钟1->start();
+    测定位置->start();
 }
 
 void LayoutTimers::columnTick()

@@ -26,6 +26,9 @@ struct LayoutControls {
     QLineEdit* widthBox = nullptr;                           // 编辑框1
     QLineEdit* heightBox = nullptr;                          // 编辑框2
     QLabel* sampleLabel = nullptr;                           // 复制标签1
+    // The window's own timer controls; made here when not given.
+    QTimer* columnTimer = nullptr;                           // 时钟1
+    QTimer* layoutTimer = nullptr;                           // 测定位置
 };
 
 // Keeps the list's columns in proportion and its cursor sample fresh (时钟1), places the list,
@@ -51,8 +54,8 @@ public:
     const QString& clientWidthText() const { return widthText_; }
     const QString& clientHeightText() const { return heightText_; }
 
-    QTimer* columnTimer() { return &时钟1; }
-    QTimer* layoutTimer() { return &测定位置; }
+    QTimer* columnTimer() const { return 时钟1; }
+    QTimer* layoutTimer() const { return 测定位置; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -60,8 +63,8 @@ protected:
 private:
     LayoutControls c_;
     QHeaderView* header_ = nullptr;
-    QTimer 时钟1;
-    QTimer 测定位置;
+    QTimer* 时钟1;
+    QTimer* 测定位置;
     ColumnWidths columns_;
     QString widthText_;
     QString heightText_;

@@ -34,7 +34,7 @@ struct StandIn {
     QLabel* sample = new QLabel(&window);
     LayoutTimers* timers = nullptr;
 
-    explicit StandIn(bool running = true)
+    explicit StandIn(bool running = true, QTimer* t1 = nullptr, QTimer* t2 = nullptr)
     {
         window.resize(707, 449);
         list->setGeometry(8, 8, 320, 270);
@@ -64,6 +64,8 @@ struct StandIn {
         c.widthBox = widthBox;
         c.heightBox = heightBox;
         c.sampleLabel = sample;
+        c.columnTimer = t1;
+        c.layoutTimer = t2;
         timers = new LayoutTimers(c);
         if (!running) {
             timers->columnTimer()->stop();
@@ -83,6 +85,7 @@ class TestLayoutTimers : public QObject {
     Q_OBJECT
 private slots:
     void timersAreNamedAndRunEveryTenMs();
+    void drivesTheWindowsOwnTimers();
     void listSettlesThenNothingMoves();
     void runningTimersSettleTheLayout();
     void shownPanelStaysCentred();
@@ -102,6 +105,17 @@ void TestLayoutTimers::timersAreNamedAndRunEveryTenMs()
     QVERIFY(t1->isActive() && t2->isActive());
     QCOMPARE(t1->interval(), 10);
     QCOMPARE(t2->interval(), 10);
+}
+
+void TestLayoutTimers::drivesTheWindowsOwnTimers()
+{
+    QTimer t1, t2;
+    StandIn s(true, &t1, &t2);
+    QCOMPARE(s.timers->columnTimer(), &t1);
+    QVERIFY(t1.isActive() && t2.isActive());
+    QCOMPARE(t2.interval(), 10);
+    s.window.resize(705, 465);
+    QTRY_COMPARE(s.list->width(), 618);
 }
 
 void TestLayoutTimers::listSettlesThenNothingMoves()
