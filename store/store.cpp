@@ -1,0 +1,606 @@
+// The connection, its result sets and values, on SQLCipher's C API.
+#include "store/store.h"
+
+#include "store/keys.h"
+
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <deque>
+#include <utility>
+
+namespace store {
+
+namespace {
+
+// A bound on the result sets a connection keeps readable. The windows read a result before
+// their next statement, so only the newest few matter; older ones read as empty.
+constexpr std::size_t kKeptResults = 16;
+
+// A second copy of the program writing the same file is waited for this long.
+constexpr int kBusyTimeoutMs = 10000;
+
+FatalHandler& fatalHandler()
+{
+    static FatalHandler handler;
+    return handler;
+}
+
+enum class ColumnKind { Int, Text, Other, Undeclared };
+
+bool contains(const std::string& upper, const char* part)
+{
+    return upper.find(part) != std::string::npos;
+}
+
+// The kind a column's declared type gives, by SQLite's own affinity order; NOTE is text.
+ColumnKind kindOfDeclared(const char* decl)
+{
+    if (!decl)
+        return ColumnKind::Undeclared;
+    std::string upper = decl;
+    for (char& ch : upper)
+        if (ch >= 'a' && ch <= 'z')
+            ch = static_cast<char>(ch - 'a' + 'A');
+    if (contains(upper, "INT"))
+        return ColumnKind::Int;
+    if (contains(upper, "CHAR") || contains(upper, "CLOB") || contains(upper, "TEXT") || contains(upper, "NOTE"))
+        return ColumnKind::Text;
+    return ColumnKind::Other;
+}
+
+Value textValue(std::string s)
+{
+    Value v;
+    v.kind = Kind::Text;
+    v.text = std::move(s);
+    return v;
+}
+
+Value intValue(std::int32_t n)
+{
+    Value v;
+    v.kind = Kind::Int;
+    v.number = n;
+    return v;
+}
+
+std::string columnText(sqlite3_stmt* st, int i)
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+    const int n = sqlite3_column_bytes(st, i);
+    return p ? std::string(p, static_cast<std::size_t>(n)) : std::string();
+}
+
+bool fits32(sqlite3_int64 x)
+{
+    return x >= INT32_MIN && x <= INT32_MAX;
+}
+
+Value cellValue(sqlite3_stmt* st, int i, ColumnKind kind)
+{
+    const int type = sqlite3_column_type(st, i);
+    switch (kind) {
+    case ColumnKind::Int:
+        if (type == SQLITE_NULL)
+            return intValue(0);
+        if (type == SQLITE_INTEGER) {
+            const sqlite3_int64 x = sqlite3_column_int64(st, i);
+            // A number too wide for 32 bits keeps its digits rather than wrapping.
+            return fits32(x) ? intValue(static_cast<std::int32_t>(x)) : textValue(std::to_string(x));
+        } else {
+            std::string s = columnText(st, i);
+            // Text that the column could not take as a number is kept, not read as 0.
+            return s.empty() ? intValue(0) : textValue(std::move(s));
+        }
+    case ColumnKind::Text:
+        return textValue(type == SQLITE_NULL ? std::string() : columnText(st, i));
+    case ColumnKind::Other: {
+        Value v;
+        v.kind = Kind::Other;
+        if (type != SQLITE_NULL)
+            v.text = columnText(st, i);
+        return v;
+    }
+    case ColumnKind::Undeclared:
+        break;
+    }
+    // An expression has no declared type: its value's own type decides.
+    switch (type) {
+    case SQLITE_INTEGER: {
+        const sqlite3_int64 x = sqlite3_column_int64(st, i);
+        return fits32(x) ? intValue(static_cast<std::int32_t>(x)) : textValue(std::to_string(x));
+    }
+    case SQLITE_FLOAT: {
+        Value v;
+        v.kind = Kind::Other;
+        v.text = columnText(st, i);
+        return v;
+    }
+    case SQLITE_NULL:
+        return textValue({});
+    default:
+        return textValue(columnText(st, i));
+    }
+}
+
+Value emptyValueOf(ColumnKind kind)
+{
+    switch (kind) {
+    case ColumnKind::Int:
+        return intValue(0);
+    case ColumnKind::Other: {
+        Value v;
+        v.kind = Kind::Other;
+        return v;
+    }
+    default:
+        return textValue({});
+    }
+}
+
+// Skips blanks, semicolons and comments; true when nothing else follows.
+bool onlyFillerFrom(const char* p, const char* end)
+{
+    while (p < end) {
+        const char ch = *p;
+        if (ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\f' || ch == '\v' || ch == ';') {
+            ++p;
+        } else if (ch == '-' && p + 1 < end && p[1] == '-') {
+            while (p < end && *p != '\n') ++p;
+        } else if (ch == '/' && p + 1 < end && p[1] == '*') {
+            p += 2;
+            while (p + 1 < end && !(p[0] == '*' && p[1] == '/')) ++p;
+            p = p + 1 < end ? p + 2 : end;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isIdentByte(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$'
+           || c >= 0x80;
+}
+
+bool equalsNoCase(const std::string& s, std::size_t pos, std::size_t len, const char* word)
+{
+    std::size_t k = 0;
+    for (; k < len; ++k) {
+        if (!word[k])
+            return false;
+        char a = s[pos + k];
+        if (a >= 'a' && a <= 'z')
+            a = static_cast<char>(a - 'a' + 'A');
+        if (a != word[k])
+            return false;
+    }
+    return word[k] == '\0';
+}
+
+}  // namespace
+
+// The store's dialect: a column declared NOTE must keep its text exactly, as TEXT does.
+// SQLite would give NOTE numeric affinity ("007" would come back as 7), so a CREATE TABLE
+// declares such a column "NOTE TEXT": text affinity, and the declared type still says NOTE.
+std::string translateDialect(const std::string& statement)
+{
+    struct Token {
+        std::size_t pos, len;
+        char kind;  // 'w' word, 'q' quoted name or string, 'p' punctuation
+    };
+    std::vector<Token> tokens;
+    const std::size_t n = statement.size();
+    for (std::size_t i = 0; i < n;) {
+        const auto c = static_cast<unsigned char>(statement[i]);
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
+            ++i;
+        } else if (c == '-' && i + 1 < n && statement[i + 1] == '-') {
+            while (i < n && statement[i] != '\n') ++i;
+        } else if (c == '/' && i + 1 < n && statement[i + 1] == '*') {
+            const auto close = statement.find("*/", i + 2);
+            i = close == std::string::npos ? n : close + 2;
+        } else if (c == '\'' || c == '"' || c == '`' || c == '[') {
+            const char closing = c == '[' ? ']' : static_cast<char>(c);
+            std::size_t j = i + 1;
+            while (j < n) {
+                if (statement[j] == closing) {
+                    if (closing != ']' && j + 1 < n && statement[j + 1] == closing) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            j = j < n ? j + 1 : n;
+            tokens.push_back({i, j - i, 'q'});
+            i = j;
+        } else if (isIdentByte(c)) {
+            std::size_t j = i;
+            while (j < n && isIdentByte(static_cast<unsigned char>(statement[j]))) ++j;
+            tokens.push_back({i, j - i, 'w'});
+            i = j;
+        } else {
+            tokens.push_back({i, 1, 'p'});
+            ++i;
+        }
+    }
+    auto word = [&](std::size_t k, const char* w) {
+        return k < tokens.size() && tokens[k].kind == 'w' && equalsNoCase(statement, tokens[k].pos, tokens[k].len, w);
+    };
+    std::size_t k = 0;
+    if (!word(k, "CREATE"))
+        return statement;
+    ++k;
+    if (word(k, "TEMP") || word(k, "TEMPORARY"))
+        ++k;
+    if (!word(k, "TABLE"))
+        return statement;
+
+    std::vector<std::size_t> noteAt;
+    int depth = 0;
+    bool columnStart = false;
+    for (; k < tokens.size(); ++k) {
+        const Token& t = tokens[k];
+        if (t.kind == 'p') {
+            const char ch = statement[t.pos];
+            if (ch == '(') {
+                ++depth;
+                columnStart = depth == 1;
+                continue;
+            }
+            if (ch == ')')
+                --depth;
+            columnStart = depth == 1 && ch == ',';
+            continue;
+        }
+        if (columnStart) {
+            // t names the column; the next token starts its type.
+            if (word(k + 1, "NOTE") && !word(k, "CONSTRAINT") && !word(k, "PRIMARY") && !word(k, "UNIQUE")
+                && !word(k, "CHECK") && !word(k, "FOREIGN"))
+                noteAt.push_back(tokens[k + 1].pos + tokens[k + 1].len);
+            columnStart = false;
+        }
+    }
+    if (noteAt.empty())
+        return statement;
+    std::string out = statement;
+    for (auto it = noteAt.rbegin(); it != noteAt.rend(); ++it)
+        out.insert(*it, " TEXT");
+    return out;
+}
+
+struct ResultData {
+    std::vector<std::string> names;
+    std::vector<ColumnKind> kinds;
+    std::vector<Value> cells;  // row by row
+    std::size_t rows = 0;
+};
+
+namespace {
+
+struct Kept {
+    std::shared_ptr<ResultData> data;
+    std::shared_ptr<bool> alive;
+};
+
+void drop(Kept& k)
+{
+    *k.alive = false;
+    // Frees the rows even while a caller still holds the handle.
+    std::vector<Value>().swap(k.data->cells);
+    k.data->rows = 0;
+}
+
+}  // namespace
+
+std::string readAsText(const Value& v)
+{
+    return v.kind == Kind::Int ? std::to_string(v.number) : v.text;
+}
+
+std::string readRequiringText(const Value& v)
+{
+    if (v.kind == Kind::Text)
+        return v.text;
+    if (auto& handler = fatalHandler())
+        handler();
+    else
+        std::abort();
+    return {};
+}
+
+void setFatalDataTypeHandler(FatalHandler handler)
+{
+    fatalHandler() = std::move(handler);
+}
+
+Result::Result() = default;
+
+namespace {
+
+bool live(const std::shared_ptr<ResultData>& data, const std::shared_ptr<const bool>& alive)
+{
+    return data && alive && *alive;
+}
+
+}  // namespace
+
+bool Result::atEnd() const
+{
+    return !live(data_, alive_) || row_ >= data_->rows;
+}
+
+void Result::moveNext()
+{
+    if (!atEnd())
+        ++row_;
+}
+
+Value Result::read(int column) const
+{
+    if (!live(data_, alive_) || column < 1 || static_cast<std::size_t>(column) > data_->names.size())
+        return textValue({});
+    const std::size_t i = static_cast<std::size_t>(column) - 1;
+    if (row_ >= data_->rows)
+        return emptyValueOf(data_->kinds[i]);
+    return data_->cells[row_ * data_->names.size() + i];
+}
+
+Value Result::read(const std::string& column) const
+{
+    if (!live(data_, alive_))
+        return textValue({});
+    const auto& names = data_->names;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == column)
+            return read(static_cast<int>(i) + 1);
+    return textValue({});
+}
+
+bool Result::isFailure() const
+{
+    return !live(data_, alive_);
+}
+
+struct Connection::Impl {
+    sqlite3* db = nullptr;
+    std::deque<Kept> kept;
+    std::string error;
+    std::string connectionString;  // kept for messages only; never parsed
+
+    void dropResults()
+    {
+        for (auto& k : kept)
+            drop(k);
+        kept.clear();
+    }
+
+    void rollbackIfOpen()
+    {
+        if (db && !sqlite3_get_autocommit(db))
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+
+    void closeDb()
+    {
+        if (!db)
+            return;
+        rollbackIfOpen();
+        dropResults();
+        sqlite3_close_v2(db);
+        db = nullptr;
+    }
+
+    void setError(const char* what)
+    {
+        error = db ? std::string(what) + ": " + sqlite3_errmsg(db) : std::string(what);
+    }
+
+    // Prepares exactly one statement; anything but blanks and comments after it is refused.
+    sqlite3_stmt* prepare(const std::string& statement)
+    {
+        sqlite3_stmt* st = nullptr;
+        const char* tail = nullptr;
+        if (sqlite3_prepare_v2(db, statement.data(), static_cast<int>(statement.size()), &st, &tail) != SQLITE_OK) {
+            setError("statement refused");
+            sqlite3_finalize(st);
+            return nullptr;
+        }
+        if (!st) {
+            error = "empty statement";
+            return nullptr;
+        }
+        if (!onlyFillerFrom(tail, statement.data() + statement.size())) {
+            error = "more than one statement";
+            sqlite3_finalize(st);
+            return nullptr;
+        }
+        return st;
+    }
+};
+
+Connection::Connection() : impl_(std::make_unique<Impl>()) {}
+
+Connection::~Connection()
+{
+    impl_->closeDb();
+}
+
+bool Connection::open(const std::string& filePath, const std::string& password)
+{
+    Impl& m = *impl_;
+    // Work left half done must not outlive the reopen that follows every change.
+    m.rollbackIfOpen();
+    const std::string connection = connectionString(filePath, password);
+
+    const std::string key = keys::rawKeyFor(filePath, password);
+    if (key.empty()) {
+        m.error = "cannot read " + filePath;
+        return false;
+    }
+    sqlite3* db = nullptr;
+    // No SQLITE_OPEN_CREATE: a missing file stays missing.
+    if (sqlite3_open_v2(filePath.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        m.error = "cannot open " + filePath + (db ? std::string(": ") + sqlite3_errmsg(db) : std::string());
+        sqlite3_close_v2(db);
+        return false;
+    }
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // SQLCipher takes any key; only a read shows whether it was the right one.
+    bool ok = sqlite3_key(db, key.data(), static_cast<int>(key.size())) == SQLITE_OK
+              && sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!ok) {
+        m.error = "cannot read " + filePath + " with this password: " + sqlite3_errmsg(db);
+        sqlite3_close_v2(db);
+        return false;
+    }
+    m.closeDb();
+    m.db = db;
+    m.connectionString = connection;
+    m.error.clear();
+    return true;
+}
+
+void Connection::close()
+{
+    impl_->closeDb();
+}
+
+bool Connection::isOpen() const
+{
+    return impl_->db != nullptr;
+}
+
+Result Connection::query(const std::string& statement)
+{
+    Impl& m = *impl_;
+    if (!m.db) {
+        m.error = "not open";
+        return {};
+    }
+    sqlite3_stmt* st = m.prepare(statement);
+    if (!st)
+        return {};
+    if (!sqlite3_stmt_readonly(st)) {
+        m.error = "a query must not change data";
+        sqlite3_finalize(st);
+        return {};
+    }
+    auto data = std::make_shared<ResultData>();
+    const int columns = sqlite3_column_count(st);
+    data->names.reserve(static_cast<std::size_t>(columns));
+    data->kinds.reserve(static_cast<std::size_t>(columns));
+    for (int i = 0; i < columns; ++i) {
+        const char* name = sqlite3_column_name(st, i);
+        data->names.emplace_back(name ? name : "");
+        data->kinds.push_back(kindOfDeclared(sqlite3_column_decltype(st, i)));
+    }
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        for (int i = 0; i < columns; ++i)
+            data->cells.push_back(cellValue(st, i, data->kinds[static_cast<std::size_t>(i)]));
+        ++data->rows;
+    }
+    if (rc != SQLITE_DONE) {
+        m.setError("query failed");
+        sqlite3_finalize(st);
+        return {};
+    }
+    sqlite3_finalize(st);
+
+    Kept k{std::move(data), std::make_shared<bool>(true)};
+    Result r;
+    r.data_ = k.data;
+    r.alive_ = k.alive;
+    m.kept.push_back(std::move(k));
+    if (m.kept.size() > kKeptResults) {
+        drop(m.kept.front());
+        m.kept.pop_front();
+    }
+    m.error.clear();
+    return r;
+}
+
+ExecResult Connection::execute(const std::string& statement)
+{
+    Impl& m = *impl_;
+    ExecResult r;
+    if (!m.db) {
+        r.error = m.error = "not open";
+        return r;
+    }
+    sqlite3_stmt* st = m.prepare(translateDialect(statement));
+    if (!st) {
+        r.error = m.error;
+        return r;
+    }
+    const long long before = sqlite3_total_changes(m.db);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) {
+        m.setError("statement failed");
+        sqlite3_finalize(st);
+        r.error = m.error;
+        return r;
+    }
+    sqlite3_finalize(st);
+    r.ok = true;
+    r.changes = sqlite3_total_changes(m.db) - before;
+    m.error.clear();
+    return r;
+}
+
+bool Connection::begin()
+{
+    Impl& m = *impl_;
+    if (!m.db) {
+        m.error = "not open";
+        return false;
+    }
+    if (!sqlite3_get_autocommit(m.db)) {
+        m.error = "a transaction is already open";
+        return false;
+    }
+    // The write lock at once: two copies never both read the same largest number.
+    if (sqlite3_exec(m.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        m.setError("cannot begin");
+        return false;
+    }
+    return true;
+}
+
+bool Connection::commit()
+{
+    Impl& m = *impl_;
+    if (!m.db || sqlite3_get_autocommit(m.db)) {
+        m.error = "no transaction";
+        return false;
+    }
+    if (sqlite3_exec(m.db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        m.setError("cannot commit");
+        return false;
+    }
+    return true;
+}
+
+void Connection::rollback()
+{
+    impl_->rollbackIfOpen();
+}
+
+bool Connection::inTransaction() const
+{
+    return impl_->db && !sqlite3_get_autocommit(impl_->db);
+}
+
+const std::string& Connection::lastError() const
+{
+    return impl_->error;
+}
+
+}  // namespace store

@@ -20,10 +20,15 @@ std::string storePath(const std::string& programDir);
 // separator, where a separator is '\\' or '/' (whichever comes last).
 std::string connectionString(const std::string& filePath, const std::string& password);
 
-enum class Kind { Empty, Text, Int };
+// Other: a value of a kind the program's tables never hold (a REAL column, say); its text form
+// is in `text`. Empty is never produced by a read.
+enum class Kind { Empty, Text, Int, Other };
 
 // One cell as read. Int for INT columns, Text for TEXT and NOTE columns; a column the result
-// lacks, or any read from the failure result, gives Text with empty text.
+// lacks, or any read from the failure result, gives Text with empty text. NULL and zero-length
+// values give the kind's empty value (empty text, 0); a result without rows (or past its last
+// row) reads the same. An INT cell holding a number wider than 32 bits, or text that is no
+// number, reads as Text holding what is stored, never as a wrapped or zero number.
 struct Value {
     Kind kind = Kind::Text;
     std::string text;      // when kind == Text
@@ -89,6 +94,8 @@ public:
     void rollback();
     bool inTransaction() const;
 
+    // Query: one SELECT, read whole at once; its statement is finalised before query returns.
+    // Query and execute each run exactly one statement: anything after it is refused.
     // The last error text of this connection, for messages and tests.
     const std::string& lastError() const;
 
@@ -96,6 +103,10 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// The dialect execute speaks: a CREATE TABLE column declared NOTE is given text affinity
+// (declared "NOTE TEXT"), so it keeps text exactly. Other statements pass unchanged.
+std::string translateDialect(const std::string& statement);
 
 // Statement texts, byte for byte; a single quote inside a value is doubled.
 namespace sql {

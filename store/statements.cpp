@@ -1,0 +1,266 @@
+// Statement texts, the next entry number and the rule for new user names.
+#include "store/store.h"
+
+#include <array>
+#include <cerrno>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cwctype>
+#include <locale.h>
+#include <string_view>
+#include <wctype.h>
+
+namespace store {
+
+std::string storePath(const std::string& programDir)
+{
+    return programDir + "/" + kStoreFileName;
+}
+
+std::string connectionString(const std::string& filePath, const std::string& password)
+{
+    std::string s = "ODBC;DBQ=" + filePath;
+    const auto sep = filePath.find_last_of("\\/");
+    if (sep != std::string::npos)
+        s += ";DefaultDir=" + filePath.substr(0, sep);
+    s += ";Driver={Microsoft Access Driver (*.mdb)};FIL=MS Access";
+    if (!password.empty())
+        s += ";PWD=" + password;
+    s += ";";
+    return s;
+}
+
+namespace sql {
+
+std::string quote(const std::string& value)
+{
+    std::string out;
+    out.reserve(value.size());
+    for (char ch : value) {
+        out += ch;
+        if (ch == '\'')
+            out += '\'';
+    }
+    return out;
+}
+
+std::string userLookup(const std::string& name)
+{
+    return "SELECT * FROM management WHERE username='" + quote(name) + "'";
+}
+
+std::string userList()
+{
+    return "select username from management";
+}
+
+std::string userInsert(const std::string& name, const std::string& password, const std::string& repeated)
+{
+    return "insert into management(username,password1,password2) values('" + quote(name) + "','" + quote(password)
+           + "','" + quote(repeated) + "')";
+}
+
+std::string passwordUpdate(const std::string& newPassword, const std::string& repeated, const std::string& name)
+{
+    return "update management set password1='" + quote(newPassword) + "',password2='" + quote(repeated)
+           + "' where username= '" + quote(name) + "'";
+}
+
+std::string userDelete(const std::string& name)
+{
+    return "delete from management where username='" + quote(name) + "'";
+}
+
+std::string entryTableCreate(const std::string& name)
+{
+    return "CREATE TABLE " + name + " (ID INT ,用户名 TEXT , 口令 TEXT , 备注 NOTE)";
+}
+
+std::string entryTableDrop(const std::string& name)
+{
+    return "drop table " + name;
+}
+
+std::string entryListing(const std::string& table)
+{
+    return "select * from " + table;
+}
+
+std::string nextId(const std::string& table)
+{
+    return "select ID from " + table + " where ID = ( select max(ID) from " + table + ")";
+}
+
+std::string entryInsert(const std::string& table, const std::string& number, const std::string& user,
+                        const std::string& password, const std::string& note)
+{
+    return "insert into " + table + "(ID,用户名,口令,备注) values('" + quote(number) + "','" + quote(user) + "','"
+           + quote(password) + "','" + quote(note) + "')";
+}
+
+std::string entryUpdate(const std::string& table, const std::string& user, const std::string& password,
+                        const std::string& note, const std::string& number)
+{
+    return "update " + table + " set 用户名='" + quote(user) + "',口令='" + quote(password) + "',备注='" + quote(note)
+           + "' where ID=" + number;
+}
+
+std::string entryDelete(const std::string& table, const std::string& number)
+{
+    return "delete from [" + table + "]  where  [ID]=" + number;
+}
+
+std::string entryDeleteAll(const std::string& table)
+{
+    return "delete from " + table;
+}
+
+}  // namespace sql
+
+namespace {
+
+// The leading decimal number of a text ("" and text without one read as 0).
+double leadingNumber(const std::string& text)
+{
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    auto digit = [&](std::size_t k) { return k < n && text[k] >= '0' && text[k] <= '9'; };
+    if (i < n && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    std::size_t digits = 0;
+    while (digit(i)) { ++i; ++digits; }
+    if (i < n && text[i] == '.') {
+        ++i;
+        while (digit(i)) { ++i; ++digits; }
+    }
+    if (digits == 0)
+        return 0;
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        std::size_t k = i + 1;
+        if (k < n && (text[k] == '+' || text[k] == '-'))
+            ++k;
+        if (digit(k)) {
+            while (digit(k)) ++k;
+            i = k;
+        }
+    }
+    // strtod follows LC_NUMERIC; the text always uses '.', so parse it under the C locale.
+    static const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", nullptr);
+    return strtod_l(text.substr(0, i).c_str(), nullptr, cLocale);
+}
+
+}  // namespace
+
+NextNumber nextNumber(const std::string& largestRead)
+{
+    const double next = leadingNumber(largestRead) + 1;
+    NextNumber r;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.13g", next);
+    r.text = buf;
+    r.fits = std::isfinite(next) && next == std::trunc(next) && next >= -2147483648.0 && next <= 2147483647.0;
+    return r;
+}
+
+namespace {
+
+// SQLite's keywords, upper case.
+constexpr std::array<std::string_view, 147> kKeywords = {
+    "ABORT", "ACTION", "ADD", "AFTER", "ALL", "ALTER", "ALWAYS", "ANALYZE", "AND", "AS", "ASC", "ATTACH",
+    "AUTOINCREMENT", "BEFORE", "BEGIN", "BETWEEN", "BY", "CASCADE", "CASE", "CAST", "CHECK", "COLLATE", "COLUMN",
+    "COMMIT", "CONFLICT", "CONSTRAINT", "CREATE", "CROSS", "CURRENT", "CURRENT_DATE", "CURRENT_TIME",
+    "CURRENT_TIMESTAMP", "DATABASE", "DEFAULT", "DEFERRABLE", "DEFERRED", "DELETE", "DESC", "DETACH", "DISTINCT",
+    "DO", "DROP", "EACH", "ELSE", "END", "ESCAPE", "EXCEPT", "EXCLUDE", "EXCLUSIVE", "EXISTS", "EXPLAIN", "FAIL",
+    "FILTER", "FIRST", "FOLLOWING", "FOR", "FOREIGN", "FROM", "FULL", "GENERATED", "GLOB", "GROUP", "GROUPS",
+    "HAVING", "IF", "IGNORE", "IMMEDIATE", "IN", "INDEX", "INDEXED", "INITIALLY", "INNER", "INSERT", "INSTEAD",
+    "INTERSECT", "INTO", "IS", "ISNULL", "JOIN", "KEY", "LAST", "LEFT", "LIKE", "LIMIT", "MATCH", "MATERIALIZED",
+    "NATURAL", "NO", "NOT", "NOTHING", "NOTNULL", "NULL", "NULLS", "OF", "OFFSET", "ON", "OR", "ORDER", "OTHERS",
+    "OUTER", "OVER", "PARTITION", "PLAN", "PRAGMA", "PRECEDING", "PRIMARY", "QUERY", "RAISE", "RANGE", "RECURSIVE",
+    "REFERENCES", "REGEXP", "REINDEX", "RELEASE", "RENAME", "REPLACE", "RESTRICT", "RETURNING", "RIGHT", "ROLLBACK",
+    "ROW", "ROWS", "SAVEPOINT", "SELECT", "SET", "TABLE", "TEMP", "TEMPORARY", "THEN", "TIES", "TO", "TRANSACTION",
+    "TRIGGER", "UNBOUNDED", "UNION", "UNIQUE", "UPDATE", "USING", "VACUUM", "VALUES", "VIEW", "VIRTUAL", "WHEN",
+    "WHERE", "WINDOW", "WITH", "WITHOUT",
+};
+
+// The store compares names with ASCII letters folded and every other byte as it is.
+std::string foldAscii(const std::string& s)
+{
+    std::string out = s;
+    for (char& ch : out)
+        if (ch >= 'a' && ch <= 'z')
+            ch = static_cast<char>(ch - 'a' + 'A');
+    return out;
+}
+
+// Decodes one UTF-8 character at s[i]; returns its length, 0 when the bytes are not valid UTF-8.
+std::size_t decodeUtf8(const std::string& s, std::size_t i, char32_t& cp)
+{
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    std::size_t len;
+    if (b0 < 0x80) { cp = b0; return 1; }
+    if (b0 >= 0xC2 && b0 <= 0xDF) { len = 2; cp = b0 & 0x1F; }
+    else if (b0 >= 0xE0 && b0 <= 0xEF) { len = 3; cp = b0 & 0x0F; }
+    else if (b0 >= 0xF0 && b0 <= 0xF4) { len = 4; cp = b0 & 0x07; }
+    else return 0;
+    if (i + len > s.size())
+        return 0;
+    for (std::size_t k = 1; k < len; ++k) {
+        const auto b = static_cast<unsigned char>(s[i + k]);
+        if ((b & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return len;
+}
+
+bool isLetter(char32_t cp)
+{
+    if (cp < 0x80)
+        return (cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z');
+    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+    return utf8 && iswalpha_l(static_cast<wint_t>(cp), utf8);
+}
+
+}  // namespace
+
+NameCheck checkNewUserName(const std::string& name)
+{
+    if (name.empty())
+        return NameCheck::NotIdentifier;
+    for (std::size_t i = 0; i < name.size();) {
+        char32_t cp = 0;
+        const std::size_t len = decodeUtf8(name, i, cp);
+        if (len == 0)
+            return NameCheck::NotIdentifier;
+        const bool digit = cp >= '0' && cp <= '9';
+        if (!(isLetter(cp) || cp == '_' || (digit && i > 0)))
+            return NameCheck::NotIdentifier;
+        i += len;
+    }
+    const std::string folded = foldAscii(name);
+    for (std::string_view k : kKeywords)
+        if (folded == k)
+            return NameCheck::Keyword;
+    if (folded == "MANAGEMENT" || folded.rfind("SQLITE_", 0) == 0)
+        return NameCheck::Reserved;
+    return NameCheck::Ok;
+}
+
+bool tableNameCollides(Connection& c, const std::string& name)
+{
+    // Tables, views, indexes and triggers share one name space in the store.
+    Result r = c.query("select name from sqlite_master");
+    const std::string folded = foldAscii(name);
+    if (folded == "SQLITE_MASTER" || folded == "SQLITE_TEMP_MASTER")
+        return true;
+    for (; !r.atEnd(); r.moveNext())
+        if (foldAscii(readAsText(r.read(1))) == folded)
+            return true;
+    return false;
+}
+
+}  // namespace store
