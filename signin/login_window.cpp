@@ -11,6 +11,12 @@
 #include <QFile>
 #include <QKeyEvent>
 
+// The banner lives in a static library: its resources must be pulled in by hand.
+static void loadAssets()
+{
+    Q_INIT_RESOURCE(assets);
+}
+
 namespace signin {
 
 QString lastUserPath(const QString& programDir)
@@ -94,6 +100,7 @@ void LoginWindow::buildControls()
     图片框1 = new shell::PictureBox(分组框1);
     图片框1->setObjectName(QStringLiteral("图片框1"));
     图片框1->setGeometry(-158, 0, 636, 109);
+    loadAssets();
     图片框1->setPicture(QPixmap(QStringLiteral(":/assets/banner.jpg")));
 
     分组框2 = new QGroupBox(分组框1);
