@@ -360,7 +360,6 @@ private slots:
             places << w->geometry();
         const QImage buttonBefore = button->grab().toImage();
         const QColor systemWindow = plain->palette().color(QPalette::Window);
-        const QImage shotBefore = window.grab().toImage();
 
         QVERIFY(shell::attachSkin(30, buildDir()));
         QVERIFY(!qApp->styleSheet().isEmpty());
@@ -377,9 +376,8 @@ private slots:
 
         const QImage shot = window.grab().toImage();
         auto pixel = [&](QWidget* w, QPoint at) { return QColor(shot.pixel(w->mapTo(&window, at))); };
-        auto pixelBefore = [&](QWidget* w, QPoint at) { return QColor(shotBefore.pixel(w->mapTo(&window, at))); };
         QCOMPARE(pixel(&window, QPoint(5, 60)), white);
-        QCOMPARE(pixel(group, QPoint(300, 100)), pixelBefore(group, QPoint(300, 100)));
+        QCOMPARE(pixel(group, QPoint(300, 100)), white);
         QCOMPARE(pixel(edit, QPoint(edit->width() - 4, edit->height() / 2)), editGrey);
         QCOMPARE(pixel(status, QPoint(status->width() - 4, status->height() / 2)), statusYellow);
 
