@@ -264,6 +264,22 @@ private slots:
         QCOMPARE(QString::fromUtf8(readFile(record)), expected + QStringLiteral(" visible=0\n"));
     }
 
+    void applySkinActsOncePerProcess()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QFile::copy(buildDir() + QStringLiteral("/testing/libskin_recorder.so"),
+                            dir.filePath(QStringLiteral("SkinH_EL.dll"))));
+        const QString record = dir.filePath(QStringLiteral("record.txt"));
+        qputenv("VORBEL_SKIN_RECORD", QFile::encodeName(record));
+        shell::applySkin(30, dir.path());
+        shell::applySkin(30, dir.path());
+        shell::applySkin(1, dir.path());
+        qunsetenv("VORBEL_SKIN_RECORD");
+        const QByteArray t30 = theme30();
+        QCOMPARE(QString::fromUtf8(readFile(record)),
+                 QStringLiteral("data=some length=%1 fnv=%2 text=empty ints=0,0,0 visible=0\n").arg(t30.size()).arg(fnv(t30)));
+    }
+
     void unusableLibraryIsReported_data()
     {
         QTest::addColumn<QByteArray>("content");
