@@ -2,6 +2,7 @@
 
 #include "book/main_window.h"
 #include "shell/message_box.h"
+#include "shell/skin.h"
 #include "shell/startup.h"
 #include "shell/text936.h"
 #include "shell/window_layer.h"
@@ -65,7 +66,7 @@ LoginWindow::LoginWindow(const QString& programDir) : programDir_(programDir)
     shell::centreOnScreen(this);
 
     // Creation, step 1: the skin.
-    // [skin] the skin call goes here, before anything else of the creation.
+    shell::applySkin(shell::kProgramSkin, programDir_);
 
     // Step 2: the connection. A store that cannot be opened is told once, here, at start.
     openConnection();
