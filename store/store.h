@@ -37,9 +37,11 @@ struct Value {
 
 // Text form: text unchanged, an integer as its decimal digits.
 std::string readAsText(const Value& v);
+std::string readAsText(Value&& v);  // moves the text out of a value read just now
 
 // The value must be text; anything else is the fatal data-type error (handler below).
 std::string readRequiringText(const Value& v);
+std::string readRequiringText(Value&& v);
 
 // Called on the fatal data-type error. The program installs one that shows the message and
 // exits with -1; tests install their own. The default aborts.
