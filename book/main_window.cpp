@@ -1,15 +1,514 @@
 #include "book/main_window.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QUrl>
+
+#include <climits>
+
 namespace book {
 
-// Placeholder until the entry list lands.
-MainWindow::MainWindow(const QString& programDir, LoginLink link)
+namespace {
+
+const QString kPleaseType = QStringLiteral("请输入内容");
+const QString kNoRowSelected = QStringLiteral("没有选中行");
+const QString kAskChange = QStringLiteral("你确定更改？");
+const QString kChanged = QStringLiteral("更改成功");
+const QString kAskDelete = QStringLiteral("你确定删除？");
+const QString kAskDeleteAll = QStringLiteral("你确定全部删除？");
+const QString kAllDeleted = QStringLiteral("全部删除成功");
+const QString kPasswordChanged = QStringLiteral("密码更改成功");
+const QString kPasswordsDiffer = QStringLiteral("您二次口令不一致，请重新输入");
+const QString kPleaseTypePassword = QStringLiteral("请输入口令");
+// Said instead of a success the store did not carry out.
+const QString kAddFailed = QStringLiteral("添加失败，内容没有保存");
+const QString kNumbersUsedUp = QStringLiteral("编号已用完，无法添加");
+const QString kChangeFailed = QStringLiteral("更改失败，内容没有保存");
+const QString kChangeGone = QStringLiteral("该条目已不存在，更改没有保存");
+const QString kDeleteFailed = QStringLiteral("删除失败");
+const QString kDeleteGone = QStringLiteral("该条目已不存在，没有删除任何内容");
+const QString kDeleteAllFailed = QStringLiteral("全部删除失败");
+const QString kPasswordFailed = QStringLiteral("密码更改失败，口令没有改变");
+
+const QString kTitle = QStringLiteral("Vorbel账号管家--V5.0");
+constexpr int kClientWidth = 707;
+constexpr int kClientHeight = 449;
+constexpr int kStatusHeight = 20;
+
+EndProgram& endProgramHook()
 {
-    Q_UNUSED(programDir);
-    Q_UNUSED(link);
-    setWindowTitle(QStringLiteral("Vorbel账号管家--V5.0"));
+    static EndProgram hook = [] { QCoreApplication::exit(0); };
+    return hook;
+}
+
+std::string utf8(const QString& s)
+{
+    return s.toStdString();
+}
+
+QString fromUtf8(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+template <typename T, typename... Args>
+T* named(QWidget* parent, const char* name, Args&&... args)
+{
+    T* w = new T(std::forward<Args>(args)..., parent);
+    w->setObjectName(QString::fromUtf8(name));
+    return w;
+}
+
+QPushButton* sideButton(QWidget* parent, const char* name, const char* caption, int x, int y)
+{
+    auto* b = named<QPushButton>(parent, name, QString::fromUtf8(caption));
+    b->setGeometry(x, y, 50, 35);
+    b->setAutoDefault(false);
+    b->setDefault(false);
+    return b;
+}
+
+QLabel* panelLabel(QWidget* parent, const char* name, const char* caption, int x, int y, int w, int h)
+{
+    auto* l = named<QLabel>(parent, name, QString::fromUtf8(caption));
+    l->setGeometry(x, y, w, h);
+    l->setAlignment(Qt::AlignCenter);
+    return l;
+}
+
+QLineEdit* panelBox(QWidget* parent, const char* name, int x, int y, QLabel* label)
+{
+    auto* e = named<QLineEdit>(parent, name);
+    e->setGeometry(x, y, 152, 24);
+    // Notes can be long; QLineEdit would cut at 32,767 characters otherwise.
+    e->setMaxLength(INT_MAX);
+    e->setAccessibleName(label->text());
+    return e;
+}
+
+QPushButton* panelButton(QWidget* parent, const char* name, const char* caption, int x, int y)
+{
+    auto* b = named<QPushButton>(parent, name, QString::fromUtf8(caption));
+    b->setGeometry(x, y, 50, 40);
+    b->setAutoDefault(false);
+    b->setDefault(false);
+    return b;
+}
+
+}  // namespace
+
+void setEndProgram(EndProgram end)
+{
+    endProgramHook() = std::move(end);
+}
+
+StatusLink::StatusLink(QWidget* parent) : QLabel(parent)
+{
+    setText(QStringLiteral("点击加入群【Vorbel软件】"));
+    setToolTip(QStringLiteral("单击此处加入官方QQ群"));
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setLineWidth(1);
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, QColor(216, 216, 0));
+    setPalette(p);
+    QFont f = font();
+    f.setPixelSize(12);
+    f.setWeight(QFont::Normal);
+    setFont(f);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void StatusLink::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        if (auto* w = qobject_cast<MainWindow*>(window()))
+            w->openInvitationPage();
+    }
+    QLabel::mousePressEvent(event);
+}
+
+MainWindow::MainWindow(const QString& programDir, LoginLink link)
+    : QWidget(nullptr,
+              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                  | Qt::WindowCloseButtonHint),
+      storePath_(store::storePath(utf8(programDir))),
+      link_(std::move(link)),
+      message_([](const QString& text, shell::Buttons buttons) { return shell::messageBox(text, buttons); })
+{
+    setObjectName(QStringLiteral("主界面"));
+    setWindowTitle(kTitle);
+    resize(kClientWidth, kClientHeight);
+
+    主界面_超级列表框 = named<EntryList>(this, "主界面_超级列表框");
+    主界面_超级列表框->setGeometry(8, 8, 320, 270);
+    主界面_超级列表框->setAccessibleName(kTitle);
+
+    主界面_添加按钮 = sideButton(this, "主界面_添加按钮", "添加", 347, 25);
+    主界面_更改内容 = sideButton(this, "主界面_更改内容", "更改\n内容", 347, 71);
+    主界面_删除按钮 = sideButton(this, "主界面_删除按钮", "删除", 347, 117);
+    主界面_全部删除按钮 = sideButton(this, "主界面_全部删除按钮", "全部\n删除", 347, 163);
+    主界面_更改口令 = sideButton(this, "主界面_更改口令", "更改\n口令", 344, 208);
+    主界面_返回按钮 = sideButton(this, "主界面_返回按钮", "返回", 347, 252);
+
+    状态条1 = new StatusLink(this);
+    状态条1->setObjectName(QStringLiteral("状态条1"));
+    状态条1->setGeometry(0, kClientHeight - kStatusHeight, kClientWidth, kStatusHeight);
+
+    标签1 = named<QLabel>(this, "标签1");
+    标签2 = named<QLabel>(this, "标签2");
+    复制标签1 = named<QLabel>(this, "复制标签1");
+    编辑框1 = named<QLineEdit>(this, "编辑框1");
+    编辑框2 = named<QLineEdit>(this, "编辑框2");
+    for (QWidget* w : {static_cast<QWidget*>(标签1), static_cast<QWidget*>(标签2),
+                       static_cast<QWidget*>(复制标签1), static_cast<QWidget*>(编辑框1),
+                       static_cast<QWidget*>(编辑框2)})
+        w->hide();
+    时钟1 = new QTimer(this);
+    时钟1->setObjectName(QStringLiteral("时钟1"));
+    测定位置 = new QTimer(this);
+    测定位置->setObjectName(QStringLiteral("测定位置"));
+
+    // Add panel.
+    主界面_添加图片框 = makePanel("主界面_添加图片框", 13, 62);
+    QFrame* p = 主界面_添加图片框;
+    透明标签4 = panelLabel(p, "透明标签4", "请输入", 48, 15, 208, 24);
+    主界面_添加用户透明标签 = panelLabel(p, "主界面_添加用户透明标签", "用户名", 8, 57, 45, 25);
+    主界面_添加密码透明标签 = panelLabel(p, "主界面_添加密码透明标签", "口令", 8, 96, 45, 25);
+    主界面_添加备注透明标签 = panelLabel(p, "主界面_添加备注透明标签", "备注", 8, 136, 45, 25);
+    主界面_添加用户编辑框 = panelBox(p, "主界面_添加用户编辑框", 58, 57, 主界面_添加用户透明标签);
+    主界面_添加口令编辑框 = panelBox(p, "主界面_添加口令编辑框", 58, 96, 主界面_添加密码透明标签);
+    主界面_添加备注编辑框 = panelBox(p, "主界面_添加备注编辑框", 58, 136, 主界面_添加备注透明标签);
+    主界面_添加用户按钮 = panelButton(p, "主界面_添加用户按钮", "添加", 229, 61);
+    主界面_添加用户退出 = panelButton(p, "主界面_添加用户退出", "退出", 229, 116);
+
+    // Change panel.
+    主界面_更改图片框 = makePanel("主界面_更改图片框", -16, 136);
+    p = 主界面_更改图片框;
+    透明标签1 = panelLabel(p, "透明标签1", "请输入", 48, 15, 208, 24);
+    主界面_更改用户透明标签1 = panelLabel(p, "主界面_更改用户透明标签1", "用户名", 8, 57, 45, 25);
+    主界面_更改密码透明标签1 = panelLabel(p, "主界面_更改密码透明标签1", "口令", 8, 96, 45, 25);
+    主界面_更改备注透明标签1 = panelLabel(p, "主界面_更改备注透明标签1", "备注", 8, 136, 45, 25);
+    主界面_更改用户编辑框1 = panelBox(p, "主界面_更改用户编辑框1", 58, 57, 主界面_更改用户透明标签1);
+    主界面_更改口令编辑框1 = panelBox(p, "主界面_更改口令编辑框1", 58, 96, 主界面_更改密码透明标签1);
+    主界面_更改备注编辑框1 = panelBox(p, "主界面_更改备注编辑框1", 58, 136, 主界面_更改备注透明标签1);
+    主界面_更改用户按钮1 = panelButton(p, "主界面_更改用户按钮1", "更改", 229, 61);
+    主界面_更改用户退出1 = panelButton(p, "主界面_更改用户退出1", "退出", 229, 116);
+
+    // Master-password panel.
+    主界面_更改口令图片框1 = makePanel("主界面_更改口令图片框1", 48, 80);
+    p = 主界面_更改口令图片框1;
+    透明标签2 = panelLabel(p, "透明标签2", "请输入", 48, 15, 208, 24);
+    主界面_更改口令密码透明标签1 = panelLabel(p, "主界面_更改口令密码透明标签1", "口令", 10, 57, 45, 25);
+    主界面_更改口令密码透明标签2 = panelLabel(p, "主界面_更改口令密码透明标签2", "确认口令", 10, 96, 55, 25);
+    主界面_更改口令密码编辑框1 = panelBox(p, "主界面_更改口令密码编辑框1", 70, 57, 主界面_更改口令密码透明标签1);
+    主界面_更改口令密码编辑框2 = panelBox(p, "主界面_更改口令密码编辑框2", 70, 96, 主界面_更改口令密码透明标签2);
+    主界面_更改口令密码按钮2 = panelButton(p, "主界面_更改口令密码按钮2", "更改", 235, 42);
+    主界面_更改口令密码退出2 = panelButton(p, "主界面_更改口令密码退出2", "退出", 235, 100);
+
+    connect(主界面_添加按钮, &QPushButton::clicked, this, &MainWindow::openAddPanel);
+    connect(主界面_添加用户按钮, &QPushButton::clicked, this, &MainWindow::addEntry);
+    connect(主界面_添加用户退出, &QPushButton::clicked, this, &MainWindow::closeAddPanel);
+    connect(主界面_更改内容, &QPushButton::clicked, this, &MainWindow::openChangePanel);
+    connect(主界面_更改用户按钮1, &QPushButton::clicked, this, &MainWindow::changeEntry);
+    connect(主界面_更改用户退出1, &QPushButton::clicked, this, &MainWindow::closeChangePanel);
+    connect(主界面_删除按钮, &QPushButton::clicked, this, &MainWindow::deleteEntry);
+    connect(主界面_全部删除按钮, &QPushButton::clicked, this, &MainWindow::deleteAllEntries);
+    connect(主界面_更改口令, &QPushButton::clicked, this, &MainWindow::openPasswordPanel);
+    connect(主界面_更改口令密码按钮2, &QPushButton::clicked, this, &MainWindow::changePassword);
+    connect(主界面_更改口令密码退出2, &QPushButton::clicked, this, &MainWindow::closePasswordPanel);
+    connect(主界面_返回按钮, &QPushButton::clicked, this, &MainWindow::goBack);
+
+    // Centred on the screen it opens on.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - QPoint(kClientWidth / 2, kClientHeight / 2));
+    }
+
+    loadEntryList();
 }
 
 MainWindow::~MainWindow() = default;
+
+QFrame* MainWindow::makePanel(const char* name, int x, int y)
+{
+    auto* panel = named<QFrame>(this, name);
+    panel->setGeometry(x, y, 300, 180);
+    panel->setFrameStyle(QFrame::NoFrame);
+    // Covers the list it lies over, in the window's own colour.
+    panel->setAutoFillBackground(true);
+    panel->hide();
+    return panel;
+}
+
+int MainWindow::tell(const QString& text, shell::Buttons buttons)
+{
+    return message_(text, buttons);
+}
+
+void MainWindow::loadEntryList()
+{
+    标签1->setText(link_.userName ? link_.userName() : QString());
+    主界面_外部数据库.open(storePath_, store::kDatabasePassword);
+    store::Result result = 主界面_外部数据库.query(store::sql::entryListing(utf8(标签1->text())));
+    std::vector<EntryRow> rows;
+    while (!result.atEnd()) {
+        EntryRow row;
+        row[0] = fromUtf8(store::readAsText(result.read(1)));
+        row[1] = fromUtf8(store::readRequiringText(result.read(2)));
+        row[2] = fromUtf8(store::readRequiringText(result.read(3)));
+        row[3] = fromUtf8(store::readRequiringText(result.read(4)));
+        rows.push_back(std::move(row));
+        result.moveNext();
+    }
+    主界面_超级列表框->setRows(std::move(rows));
+}
+
+void MainWindow::reloadEntryList()
+{
+    主界面_超级列表框->clear();
+    loadEntryList();
+}
+
+void MainWindow::reopen()
+{
+    主界面_外部数据库.close();
+    主界面_外部数据库.open(storePath_, store::kDatabasePassword);
+}
+
+void MainWindow::enterPanelState(QFrame* panel, QWidget* focus)
+{
+    if (focus != nullptr)
+        focus->setFocus();
+    panel->show();
+    panel->raise();
+    shownPanel_ = panel;
+    if (focus != nullptr)
+        focus->setFocus();
+    for (QWidget* w : {static_cast<QWidget*>(主界面_超级列表框), static_cast<QWidget*>(主界面_添加按钮),
+                       static_cast<QWidget*>(主界面_删除按钮), static_cast<QWidget*>(主界面_全部删除按钮),
+                       static_cast<QWidget*>(主界面_返回按钮), static_cast<QWidget*>(主界面_更改口令),
+                       static_cast<QWidget*>(主界面_更改内容)})
+        w->setEnabled(false);
+}
+
+void MainWindow::leavePanelState(QFrame* panel)
+{
+    panel->hide();
+    if (shownPanel_ == panel)
+        shownPanel_ = nullptr;
+    for (QWidget* w : {static_cast<QWidget*>(主界面_超级列表框), static_cast<QWidget*>(主界面_添加按钮),
+                       static_cast<QWidget*>(主界面_删除按钮), static_cast<QWidget*>(主界面_全部删除按钮),
+                       static_cast<QWidget*>(主界面_返回按钮), static_cast<QWidget*>(主界面_更改口令),
+                       static_cast<QWidget*>(主界面_更改内容)})
+        w->setEnabled(true);
+}
+
+void MainWindow::openAddPanel()
+{
+    enterPanelState(主界面_添加图片框, 主界面_添加用户编辑框);
+}
+
+void MainWindow::addEntry()
+{
+    const std::string table = utf8(标签1->text());
+    // The write lock is taken before the number is read, so two copies never give out one number.
+    const bool locked = 主界面_外部数据库.begin();
+    store::Result largest = 主界面_外部数据库.query(store::sql::nextId(table));
+    const store::NextNumber next = store::nextNumber(store::readAsText(largest.read("ID")));
+    标签2->setText(fromUtf8(next.text));
+    const std::string insert = store::sql::entryInsert(table, utf8(标签2->text()), utf8(主界面_添加用户编辑框->text()),
+                                                       utf8(主界面_添加口令编辑框->text()),
+                                                       utf8(主界面_添加备注编辑框->text()));
+
+    if (主界面_添加用户编辑框->text().isEmpty() || 主界面_添加口令编辑框->text().isEmpty()) {
+        // No lock may be held while a box waits for the user.
+        主界面_外部数据库.rollback();
+        tell(kPleaseType);
+        主界面_添加用户编辑框->setFocus();
+        return;
+    }
+    if (!next.fits) {
+        主界面_外部数据库.rollback();
+        tell(kNumbersUsedUp);
+        return;
+    }
+    const store::ExecResult done = locked ? 主界面_外部数据库.execute(insert) : store::ExecResult{};
+    if (!done.ok || done.changes != 1 || !主界面_外部数据库.commit()) {
+        主界面_外部数据库.rollback();
+        tell(kAddFailed);
+        return;
+    }
+    reopen();
+    leavePanelState(主界面_添加图片框);
+    主界面_添加用户编辑框->clear();
+    主界面_添加口令编辑框->clear();
+    主界面_添加备注编辑框->clear();
+    reloadEntryList();
+}
+
+void MainWindow::closeAddPanel()
+{
+    leavePanelState(主界面_添加图片框);
+    主界面_添加用户编辑框->clear();
+    主界面_添加口令编辑框->clear();
+    主界面_添加备注编辑框->clear();
+}
+
+void MainWindow::openChangePanel()
+{
+    const int row = 主界面_超级列表框->firstSelectedRow();
+    if (row == -1) {
+        tell(kNoRowSelected);
+        return;
+    }
+    if (tell(kAskChange, shell::Buttons::OkCancel) != shell::kAnswerOk)
+        return;
+    enterPanelState(主界面_更改图片框, 主界面_更改用户编辑框1);
+    主界面_更改用户编辑框1->setText(主界面_超级列表框->cellText(row, 1));
+    主界面_更改口令编辑框1->setText(主界面_超级列表框->cellText(row, 2));
+    主界面_更改备注编辑框1->setText(主界面_超级列表框->cellText(row, 3));
+}
+
+void MainWindow::changeEntry()
+{
+    const QString number = 主界面_超级列表框->cellText(主界面_超级列表框->firstSelectedRow(), 0);
+    const store::ExecResult done = 主界面_外部数据库.execute(store::sql::entryUpdate(
+        utf8(标签1->text()), utf8(主界面_更改用户编辑框1->text()), utf8(主界面_更改口令编辑框1->text()),
+        utf8(主界面_更改备注编辑框1->text()), utf8(number)));
+    reopen();
+    if (!done.ok || done.changes == 0) {
+        // The panel stays open with what was typed.
+        tell(done.ok ? kChangeGone : kChangeFailed);
+        return;
+    }
+    tell(kChanged);
+    leavePanelState(主界面_更改图片框);
+    reloadEntryList();
+}
+
+void MainWindow::closeChangePanel()
+{
+    leavePanelState(主界面_更改图片框);
+    主界面_更改用户编辑框1->clear();
+    主界面_更改口令编辑框1->clear();
+    主界面_更改备注编辑框1->clear();
+}
+
+void MainWindow::deleteEntry()
+{
+    const int row = 主界面_超级列表框->firstSelectedRow();
+    if (row == -1) {
+        tell(kNoRowSelected);
+        return;
+    }
+    if (tell(kAskDelete, shell::Buttons::OkCancel) != shell::kAnswerOk)
+        return;
+    const store::ExecResult done = 主界面_外部数据库.execute(
+        store::sql::entryDelete(utf8(标签1->text()), utf8(主界面_超级列表框->cellText(row, 0))));
+    reloadEntryList();
+    reopen();
+    if (!done.ok)
+        tell(kDeleteFailed);
+    else if (done.changes == 0)
+        tell(kDeleteGone);
+}
+
+void MainWindow::deleteAllEntries()
+{
+    if (tell(kAskDeleteAll, shell::Buttons::OkCancel) != shell::kAnswerOk)
+        return;
+    const store::ExecResult done = 主界面_外部数据库.execute(store::sql::entryDeleteAll(utf8(标签1->text())));
+    reopen();
+    // An empty list is no failure: there was simply nothing to delete.
+    tell(done.ok ? kAllDeleted : kDeleteAllFailed);
+    reloadEntryList();
+}
+
+void MainWindow::openPasswordPanel()
+{
+    if (tell(kAskChange, shell::Buttons::OkCancel) != shell::kAnswerOk)
+        return;
+    enterPanelState(主界面_更改口令图片框1, 主界面_更改口令密码编辑框1);
+}
+
+void MainWindow::changePassword()
+{
+    const QString password = 主界面_更改口令密码编辑框1->text();
+    const QString repeated = 主界面_更改口令密码编辑框2->text();
+    // The same checks as the administration window, so nobody locks themselves out.
+    if (password != repeated) {
+        tell(kPasswordsDiffer);
+        主界面_更改口令密码编辑框1->clear();
+        主界面_更改口令密码编辑框2->clear();
+        主界面_更改口令密码编辑框1->setFocus();
+        return;
+    }
+    if (password.isEmpty()) {
+        tell(kPleaseTypePassword);
+        主界面_更改口令密码编辑框1->setFocus();
+        return;
+    }
+    const store::ExecResult done = 主界面_外部数据库.execute(
+        store::sql::passwordUpdate(utf8(password), utf8(repeated), utf8(标签1->text())));
+    reopen();
+    if (!done.ok || done.changes != 1) {
+        tell(kPasswordFailed);
+        return;
+    }
+    tell(kPasswordChanged);
+    leavePanelState(主界面_更改口令图片框1);
+    reloadEntryList();
+}
+
+void MainWindow::closePasswordPanel()
+{
+    leavePanelState(主界面_更改口令图片框1);
+    主界面_更改口令密码编辑框1->clear();
+    主界面_更改口令密码编辑框2->clear();
+}
+
+void MainWindow::goBack()
+{
+    主界面_外部数据库.close();
+    // Destroying raises no close request, so the program goes on.
+    hide();
+    deleteLater();
+    if (link_.comeBack)
+        link_.comeBack();
+}
+
+void MainWindow::openInvitationPage()
+{
+    QDesktopServices::openUrl(QUrl(QString::fromLatin1(kInvitationUrl)));
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    endProgramHook()();
+    event->accept();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Esc reaches here from every control, edit boxes included, as they leave it unhandled.
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    // Docked along the bottom across the whole width.
+    状态条1->setGeometry(0, height() - kStatusHeight, width(), kStatusHeight);
+    QWidget::resizeEvent(event);
+}
 
 }  // namespace book

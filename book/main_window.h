@@ -1,7 +1,16 @@
 // The signed-in user's account book.
 #pragma once
 
+#include "book/entry_list.h"
+#include "shell/message_box.h"
+#include "store/store.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -17,11 +26,127 @@ struct LoginLink {
     std::function<void()> comeBack;
 };
 
+// The page the status bar opens. A neutral placeholder until the project has a help page.
+inline constexpr const char* kInvitationUrl = "https://example.org/vorbel/help";
+
+// Ends the process with exit code 0 and closes no connection. Tests put their own in.
+using EndProgram = std::function<void()>;
+void setEndProgram(EndProgram end);
+
+// The status bar: one raised part that opens the invitation page on a left button press.
+class StatusLink : public QLabel {
+    Q_OBJECT
+public:
+    explicit StatusLink(QWidget* parent);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+};
+
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
     MainWindow(const QString& programDir, LoginLink link);
     ~MainWindow() override;
+
+    // The window's controls, named as the user sees them described.
+    EntryList* 主界面_超级列表框;
+    QPushButton* 主界面_添加按钮;
+    QPushButton* 主界面_更改内容;
+    QPushButton* 主界面_删除按钮;
+    QPushButton* 主界面_全部删除按钮;
+    QPushButton* 主界面_更改口令;
+    QPushButton* 主界面_返回按钮;
+    StatusLink* 状态条1;
+
+    // Hidden carriers of state between handlers; never shown.
+    QLabel* 标签1;      // the signed-in user, also the entry table's name
+    QLabel* 标签2;      // the number of the entry being added
+    QLabel* 复制标签1;  // the cursor sample of the column timer
+    QLineEdit* 编辑框1;  // client width as text
+    QLineEdit* 编辑框2;  // client height as text
+    // The column timer and the layout timer: created here, wired up and started by the layout code.
+    QTimer* 时钟1;
+    QTimer* 测定位置;
+
+    // Add panel.
+    QFrame* 主界面_添加图片框;
+    QLabel* 透明标签4;
+    QLabel* 主界面_添加用户透明标签;
+    QLabel* 主界面_添加密码透明标签;
+    QLabel* 主界面_添加备注透明标签;
+    QLineEdit* 主界面_添加用户编辑框;
+    QLineEdit* 主界面_添加口令编辑框;
+    QLineEdit* 主界面_添加备注编辑框;
+    QPushButton* 主界面_添加用户按钮;
+    QPushButton* 主界面_添加用户退出;
+
+    // Change panel.
+    QFrame* 主界面_更改图片框;
+    QLabel* 透明标签1;
+    QLabel* 主界面_更改用户透明标签1;
+    QLabel* 主界面_更改密码透明标签1;
+    QLabel* 主界面_更改备注透明标签1;
+    QLineEdit* 主界面_更改用户编辑框1;
+    QLineEdit* 主界面_更改口令编辑框1;
+    QLineEdit* 主界面_更改备注编辑框1;
+    QPushButton* 主界面_更改用户按钮1;
+    QPushButton* 主界面_更改用户退出1;
+
+    // Master-password panel.
+    QFrame* 主界面_更改口令图片框1;
+    QLabel* 透明标签2;
+    QLabel* 主界面_更改口令密码透明标签1;
+    QLabel* 主界面_更改口令密码透明标签2;
+    QLineEdit* 主界面_更改口令密码编辑框1;
+    QLineEdit* 主界面_更改口令密码编辑框2;
+    QPushButton* 主界面_更改口令密码按钮2;
+    QPushButton* 主界面_更改口令密码退出2;
+
+    store::Connection 主界面_外部数据库;
+
+    // List operations.
+    void reloadEntryList();
+    QString signedInUser() const { return 标签1->text(); }
+    bool inPanelState() const { return shownPanel_ != nullptr; }
+    // Focus goes to `focus` once the panel shows (a hidden widget does not keep it).
+    void enterPanelState(QFrame* panel, QWidget* focus);
+    void leavePanelState(QFrame* panel);
+
+    // Actions; changing and deleting are also started from the list's pop-up menu.
+    void openAddPanel();
+    void addEntry();
+    void closeAddPanel();
+    void openChangePanel();
+    void changeEntry();
+    void closeChangePanel();
+    void deleteEntry();
+    void deleteAllEntries();
+    void openPasswordPanel();
+    void changePassword();
+    void closePasswordPanel();
+    void goBack();
+    void openInvitationPage();
+
+    // Benchmarks time the handlers without anyone answering boxes.
+    using MessageFn = std::function<int(const QString&, shell::Buttons)>;
+    void setMessageFunction(MessageFn fn) { message_ = std::move(fn); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void loadEntryList();
+    void reopen();
+    int tell(const QString& text, shell::Buttons buttons = shell::Buttons::Ok);
+    QFrame* makePanel(const char* name, int x, int y);
+
+    std::string storePath_;
+    LoginLink link_;
+    MessageFn message_;
+    QFrame* shownPanel_ = nullptr;
 };
 
 }  // namespace book

@@ -1,0 +1,77 @@
+// The main window's two layout timers and its size rule, driving widgets it is given.
+#pragma once
+
+#include "book/layout_rules.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <array>
+
+class QAbstractItemView;
+class QHeaderView;
+class QLabel;
+class QLineEdit;
+class QWidget;
+
+namespace book {
+
+// The widgets the timers read and move; all belong to the main window.
+struct LayoutControls {
+    QWidget* window = nullptr;
+    QAbstractItemView* list = nullptr;                        // 主界面_超级列表框
+    std::array<QWidget*, SideButtonCount> buttons{};         // in SideButton order
+    std::array<QWidget*, PanelCount> panels{};               // in Panel order
+    QLineEdit* widthBox = nullptr;                           // 编辑框1
+    QLineEdit* heightBox = nullptr;                          // 编辑框2
+    QLabel* sampleLabel = nullptr;                           // 复制标签1
+    // The window's own timer controls; made here when not given.
+    QTimer* columnTimer = nullptr;                           // 时钟1
+    QTimer* layoutTimer = nullptr;                           // 测定位置
+};
+
+// Keeps the list's columns in proportion and its cursor sample fresh (时钟1), places the list,
+// side buttons and panels (测定位置), and snaps a too small window back (size rule). Each tick
+// writes only what differs from the widget's current state, so an idle window does no work and
+// a column dragged by the user is put back on the next tick.
+class LayoutTimers : public QObject {
+    Q_OBJECT
+public:
+    // Lives as long as the window: a child of it, with both timers running from here on.
+    explicit LayoutTimers(const LayoutControls& controls);
+
+    static constexpr int kTickMs = 10;  // the fastest period the platform really delivers
+
+    void columnTick();
+    void layoutTick();
+    void applySizeRule();
+
+    // Last computed widths; the copy entry's zones use the short width.
+    const ColumnWidths& columns() const { return columns_; }
+    int shortColumnWidth() const { return columns_.shortWidth; }
+    // The width and height texts as read back from the hidden boxes on the last layout tick.
+    const QString& clientWidthText() const { return widthText_; }
+    const QString& clientHeightText() const { return heightText_; }
+
+    QTimer* columnTimer() const { return 时钟1; }
+    QTimer* layoutTimer() const { return 测定位置; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    LayoutControls c_;
+    QHeaderView* header_ = nullptr;
+    QTimer* 时钟1;
+    QTimer* 测定位置;
+    ColumnWidths columns_;
+    QString widthText_;
+    QString heightText_;
+    bool inSizeRule_ = false;
+};
+
+// The column header of a report list (tree or table view), or null.
+QHeaderView* listHeader(QAbstractItemView* list);
+
+}  // namespace book

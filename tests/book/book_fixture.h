@@ -1,0 +1,114 @@
+// A program directory with a real store, a signed-in user and a main window over it.
+#pragma once
+
+#include "book/main_window.h"
+#include "store/store.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace booktest {
+
+struct Entry {
+    int number;
+    std::string user, password, note;
+};
+
+class ProgramDir {
+public:
+    ProgramDir()
+    {
+        const QString maker = qEnvironmentVariable("VORBEL_BUILD_DIR") + QStringLiteral("/make-store");
+        QProcess p;
+        p.start(maker, {storePathQ()});
+        p.waitForFinished(30000);
+        ok_ = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+    bool ok() const { return ok_; }
+    QString path() const { return dir_.path(); }
+    QString storePathQ() const { return dir_.path() + QStringLiteral("/management.mdb"); }
+    std::string storePath() const { return storePathQ().toStdString(); }
+
+    // Runs statements on a connection of the test's own, the way another copy of the program would.
+    bool exec(const std::string& sql)
+    {
+        store::Connection c;
+        if (!c.open(storePath(), store::kDatabasePassword))
+            return false;
+        return c.execute(sql).ok;
+    }
+    bool addUser(const std::string& name, const std::string& password)
+    {
+        return exec(store::sql::userInsert(name, password, password)) && exec(store::sql::entryTableCreate(name));
+    }
+    bool addEntry(const std::string& table, const Entry& e)
+    {
+        return exec(store::sql::entryInsert(table, std::to_string(e.number), e.user, e.password, e.note));
+    }
+    std::vector<Entry> entries(const std::string& table)
+    {
+        std::vector<Entry> out;
+        store::Connection c;
+        c.open(storePath(), store::kDatabasePassword);
+        store::Result r = c.query(store::sql::entryListing(table));
+        while (!r.atEnd()) {
+            out.push_back({r.read(1).number, store::readAsText(r.read(2)), store::readAsText(r.read(3)),
+                           store::readAsText(r.read(4))});
+            r.moveNext();
+        }
+        return out;
+    }
+    std::pair<std::string, std::string> passwords(const std::string& user)
+    {
+        store::Connection c;
+        c.open(storePath(), store::kDatabasePassword);
+        store::Result r = c.query(store::sql::userLookup(user));
+        return {store::readAsText(r.read("password1")), store::readAsText(r.read("password2"))};
+    }
+
+private:
+    QTemporaryDir dir_;
+    bool ok_ = false;
+};
+
+// Stands in for the login window.
+struct FakeLogin {
+    QString userName;
+    int comeBacks = 0;
+    book::LoginLink link()
+    {
+        return {[this] { return userName; }, [this] { ++comeBacks; }};
+    }
+};
+
+inline int& endProgramCalls()
+{
+    static int calls = 0;
+    return calls;
+}
+
+inline void installEndProgramCounter()
+{
+    book::setEndProgram([] { ++endProgramCalls(); });
+}
+
+inline QStringList rowTexts(const book::EntryList* list, int row)
+{
+    return {list->cellText(row, 0), list->cellText(row, 1), list->cellText(row, 2), list->cellText(row, 3)};
+}
+
+// A click on a row as the user makes it; with Ctrl the row joins the selection.
+inline void clickRow(book::EntryList* list, int row, Qt::KeyboardModifiers mods = {})
+{
+    const QRect r = list->visualRect(list->model()->index(row, 1));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, mods, r.center());
+}
+
+}  // namespace booktest

@@ -1,0 +1,484 @@
+// Adding, changing, deleting entries and changing the signed-in user's password.
+#include "book_fixture.h"
+#include "tests/support/message_boxes.h"
+
+#include <QLineEdit>
+
+using namespace booktest;
+using testsupport::MessageBoxes;
+
+namespace {
+constexpr int OK = 0;
+constexpr int CANCEL = 1;
+}  // namespace
+
+class TestEntryActions : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ProgramDir> dir_;
+    FakeLogin login_;
+
+    std::unique_ptr<book::MainWindow> open()
+    {
+        login_.userName = QStringLiteral("alice");
+        auto w = std::make_unique<book::MainWindow>(dir_->path(), login_.link());
+        w->show();
+        w->activateWindow();
+        QCoreApplication::processEvents();
+        return w;
+    }
+    void addRows(std::initializer_list<Entry> entries)
+    {
+        for (const Entry& e : entries)
+            QVERIFY(dir_->addEntry("alice", e));
+    }
+    static void add(book::MainWindow* w, const QString& user, const QString& password, const QString& note)
+    {
+        QTest::mouseClick(w->主界面_添加按钮, Qt::LeftButton);
+        w->主界面_添加用户编辑框->setText(user);
+        w->主界面_添加口令编辑框->setText(password);
+        w->主界面_添加备注编辑框->setText(note);
+        QTest::mouseClick(w->主界面_添加用户按钮, Qt::LeftButton);
+    }
+    static QStringList texts(const QList<QLineEdit*>& boxes)
+    {
+        QStringList out;
+        for (QLineEdit* b : boxes)
+            out << b->text();
+        return out;
+    }
+    static QList<QLineEdit*> addBoxes(book::MainWindow* w)
+    {
+        return {w->主界面_添加用户编辑框, w->主界面_添加口令编辑框, w->主界面_添加备注编辑框};
+    }
+    static QList<QLineEdit*> changeBoxes(book::MainWindow* w)
+    {
+        return {w->主界面_更改用户编辑框1, w->主界面_更改口令编辑框1, w->主界面_更改备注编辑框1};
+    }
+    static QList<QLineEdit*> passwordBoxes(book::MainWindow* w)
+    {
+        return {w->主界面_更改口令密码编辑框1, w->主界面_更改口令密码编辑框2};
+    }
+
+private slots:
+    void initTestCase() { installEndProgramCounter(); }
+
+    void init()
+    {
+        dir_ = std::make_unique<ProgramDir>();
+        QVERIFY(dir_->ok());
+        QVERIFY(dir_->addUser("alice", "old"));
+        login_ = FakeLogin{};
+    }
+
+    void panelsTakeTheFocus_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("panel");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("add") << "主界面_添加按钮" << "主界面_添加图片框" << "主界面_添加用户编辑框";
+        QTest::newRow("change") << "主界面_更改内容" << "主界面_更改图片框" << "主界面_更改用户编辑框1";
+        QTest::newRow("password") << "主界面_更改口令" << "主界面_更改口令图片框1" << "主界面_更改口令密码编辑框1";
+    }
+
+    void panelsTakeTheFocus()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, panel);
+        QFETCH(QString, box);
+        addRows({{1, "a", "b", "c"}});
+        auto w = open();
+        clickRow(w->主界面_超级列表框, 0);
+        MessageBoxes boxes;
+        QTest::mouseClick(w->findChild<QPushButton*>(button), Qt::LeftButton);
+        QVERIFY(w->findChild<QWidget*>(panel)->isVisible());
+        QCOMPARE(w->focusWidget(), w->findChild<QWidget*>(box));
+        QVERIFY(!w->主界面_超级列表框->isEnabled());
+    }
+
+    void addNumbersLargestPlusOne_data()
+    {
+        QTest::addColumn<QList<int>>("existing");
+        QTest::addColumn<QString>("number");
+        QTest::newRow("empty table") << QList<int>{} << "1";
+        QTest::newRow("after 1, 2, 5") << QList<int>{1, 5, 2} << "6";
+    }
+
+    void addNumbersLargestPlusOne()
+    {
+        QFETCH(QList<int>, existing);
+        QFETCH(QString, number);
+        for (int n : existing)
+            QVERIFY(dir_->addEntry("alice", {n, "x", "y", "z"}));
+        auto w = open();
+        MessageBoxes boxes;
+        add(w.get(), "新账号", "pw", "");
+        QCOMPARE(boxes.texts(), QStringList{});
+        QCOMPARE(w->标签2->text(), number);
+        QVERIFY(!w->主界面_添加图片框->isVisible());
+        QVERIFY(!w->inPanelState());
+        QCOMPARE(texts(addBoxes(w.get())), (QStringList{"", "", ""}));
+        const int last = w->主界面_超级列表框->rowCount() - 1;
+        QCOMPARE(rowTexts(w->主界面_超级列表框, last), (QStringList{number, "新账号", "pw", ""}));
+        QCOMPARE(w->主界面_超级列表框->firstSelectedRow(), -1);
+        QCOMPARE(dir_->entries("alice").back().number, number.toInt());
+        QVERIFY(!w->主界面_外部数据库.inTransaction());
+    }
+
+    void addReusesTheNumberOfTheDeletedLargest()
+    {
+        addRows({{1, "a", "", ""}, {2, "b", "", ""}, {3, "c", "", ""}});
+        auto w = open();
+        MessageBoxes boxes;
+        clickRow(w->主界面_超级列表框, 2);
+        boxes.queue(OK);
+        QTest::mouseClick(w->主界面_删除按钮, Qt::LeftButton);
+        add(w.get(), "d", "p", "n");
+        QCOMPARE(w->标签2->text(), QStringLiteral("3"));
+        QCOMPARE(dir_->entries("alice").size(), size_t(3));
+    }
+
+    void addRefusesEmptyNameOrPassword_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("no name") << "" << "pw";
+        QTest::newRow("no password") << "name" << "";
+        QTest::newRow("neither") << "" << "";
+    }
+
+    void addRefusesEmptyNameOrPassword()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        addRows({{4, "a", "b", "c"}});
+        auto w = open();
+        MessageBoxes boxes;
+        bool lockedWhileAsking = true;
+        w->setMessageFunction([&](const QString& text, shell::Buttons b) {
+            // Another copy of the program must be able to write while the box is up.
+            store::Connection other;
+            other.open(dir_->storePath(), store::kDatabasePassword);
+            lockedWhileAsking = w->主界面_外部数据库.inTransaction() || !other.begin();
+            other.rollback();
+            return shell::messageBox(text, b);
+        });
+        add(w.get(), user, password, "note");
+        QCOMPARE(boxes.texts(), QStringList{"请输入内容"});
+        QVERIFY(!lockedWhileAsking);
+        QCOMPARE(w->标签2->text(), QStringLiteral("5"));
+        QVERIFY(w->主界面_添加图片框->isVisible());
+        QCOMPARE(texts(addBoxes(w.get())), (QStringList{user, password, "note"}));
+        QCOMPARE(w->focusWidget(), w->主界面_添加用户编辑框);
+        QCOMPARE(dir_->entries("alice").size(), size_t(1));
+    }
+
+    void addLeavesAnEmptyPanelBehind()
+    {
+        auto w = open();
+        MessageBoxes boxes;
+        QTest::mouseClick(w->主界面_添加按钮, Qt::LeftButton);
+        w->主界面_添加用户编辑框->setText("typed");
+        w->主界面_添加备注编辑框->setText("typed");
+        QTest::mouseClick(w->主界面_添加用户退出, Qt::LeftButton);
+        QVERIFY(!w->inPanelState());
+        QCOMPARE(texts(addBoxes(w.get())), (QStringList{"", "", ""}));
+        QCOMPARE(dir_->entries("alice").size(), size_t(0));
+    }
+
+    void addWhenNumbersRunOut()
+    {
+        addRows({{2147483647, "max", "p", ""}});
+        auto w = open();
+        MessageBoxes boxes;
+        add(w.get(), "one", "more", "entry");
+        QCOMPARE(boxes.texts(), QStringList{"编号已用完，无法添加"});
+        QVERIFY(w->主界面_添加图片框->isVisible());
+        QCOMPARE(texts(addBoxes(w.get())), (QStringList{"one", "more", "entry"}));
+        QCOMPARE(dir_->entries("alice").size(), size_t(1));
+        QVERIFY(!w->主界面_外部数据库.inTransaction());
+    }
+
+    void changeAndDeleteNeedASelectedRow_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("change") << "主界面_更改内容";
+        QTest::newRow("delete") << "主界面_删除按钮";
+    }
+
+    void changeAndDeleteNeedASelectedRow()
+    {
+        QFETCH(QString, button);
+        addRows({{1, "a", "b", "c"}});
+        auto w = open();
+        MessageBoxes boxes;
+        QTest::mouseClick(w->findChild<QPushButton*>(button), Qt::LeftButton);
+        QCOMPARE(boxes.texts(), QStringList{"没有选中行"});
+        QVERIFY(!boxes.seen().first().hasCancel);
+        QVERIFY(!w->inPanelState());
+        QCOMPARE(dir_->entries("alice").size(), size_t(1));
+    }
+
+    void cancelChangesNothing_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("change") << "主界面_更改内容" << "你确定更改？";
+        QTest::newRow("delete") << "主界面_删除按钮" << "你确定删除？";
+        QTest::newRow("delete all") << "主界面_全部删除按钮" << "你确定全部删除？";
+        QTest::newRow("password") << "主界面_更改口令" << "你确定更改？";
+    }
+
+    void cancelChangesNothing()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, question);
+        addRows({{1, "a", "b", "c"}});
+        auto w = open();
+        clickRow(w->主界面_超级列表框, 0);
+        MessageBoxes boxes;
+        boxes.queue(CANCEL);
+        QTest::mouseClick(w->findChild<QPushButton*>(button), Qt::LeftButton);
+        QCOMPARE(boxes.texts(), QStringList{question});
+        QVERIFY(boxes.seen().first().hasCancel);
+        QVERIFY(!w->inPanelState());
+        QCOMPARE(dir_->entries("alice").size(), size_t(1));
+        QCOMPARE(dir_->passwords("alice").first, std::string("old"));
+    }
+
+    void changeActsOnTheTopmostSelectedRow()
+    {
+        addRows({{1, "a1", "p1", "n1"}, {2, "a2", "p2", "n2"}, {3, "a3", "p3", "n3"}});
+        auto w = open();
+        clickRow(w->主界面_超级列表框, 2);
+        clickRow(w->主界面_超级列表框, 1, Qt::ControlModifier);
+        MessageBoxes boxes;
+        QTest::mouseClick(w->主界面_更改内容, Qt::LeftButton);
+        QCOMPARE(texts(changeBoxes(w.get())), (QStringList{"a2", "p2", "n2"}));
+        for (QLineEdit* b : changeBoxes(w.get()))
+            b->clear();
+        QTest::mouseClick(w->主界面_更改用户按钮1, Qt::LeftButton);
+        QCOMPARE(boxes.texts(), (QStringList{"你确定更改？", "更改成功"}));
+        QVERIFY(!w->inPanelState());
+        const auto stored = dir_->entries("alice");
+        QCOMPARE(stored[0].user, std::string("a1"));
+        QCOMPARE(stored[1].number, 2);
+        QCOMPARE(stored[1].user + stored[1].password + stored[1].note, std::string());
+        QCOMPARE(stored[2].user, std::string("a3"));
+        QCOMPARE(rowTexts(w->主界面_超级列表框, 1), (QStringList{"2", "", "", ""}));
+        QCOMPARE(w->主界面_超级列表框->firstSelectedRow(), -1);
+    }
+
+    void changePanelExitEmptiesItsBoxes()
+    {
+        addRows({{1, "a", "b", "c"}});
+        auto w = open();
+        clickRow(w->主界面_超级列表框, 0);
+        MessageBoxes boxes;
+        QTest::mouseClick(w->主界面_更改内容, Qt::LeftButton);
+        w->主界面_更改用户编辑框1->setText("changed");
+        QTest::mouseClick(w->主界面_更改用户退出1, Qt::LeftButton);
+        QVERIFY(!w->inPanelState());
+        QCOMPARE(texts(changeBoxes(w.get())), (QStringList{"", "", ""}));
+        QCOMPARE(dir_->entries("alice")[0].user, std::string("a"));
+    }
+
+    void deleteActsOnTheTopmostSelectedRow()
+    {
+        addRows({{1, "a1", "", ""}, {2, "a2", "", ""}, {3, "a3", "", ""}});
+        auto w = open();
+        clickRow(w->主界面_超级列表框, 2);
+        clickRow(w->主界面_超级列表框, 1, Qt::ControlModifier);
+        MessageBoxes boxes;
+        QTest::mouseClick(w->主界面_删除按钮, Qt::LeftButton);
+        QCOMPARE(boxes.texts(), QStringList{"你确定删除？"});
+        const auto stored = dir_->entries("alice");
+        QCOMPARE(stored.size(), size_t(2));
+        QCOMPARE(stored[0].number, 1);
+        QCOMPARE(stored[1].number, 3);
+        QCOMPARE(w->主界面_超级列表框->rowCount(), 2);
+        QCOMPARE(w->主界面_超级列表框->firstSelectedRow(), -1);
+        QVERIFY(w->主界面_外部数据库.isOpen());
+    }
+
+    void deleteAll_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("empty list") << 0;
+        QTest::newRow("three rows") << 3;
+    }
+
+    void deleteAll()
+    {
+        QFETCH(int, rows);
+        for (int i = 1; i <= rows; ++i)
+            QVERIFY(dir_->addEntry("alice", {i, "u", "p", "n"}));
+        auto w = open();
+        MessageBoxes boxes;
+        int rowsWhileTelling = -1;
+        w->setMessageFunction([&](const QString& text, shell::Buttons b) {
+            rowsWhileTelling = w->主界面_超级列表框->rowCount();
+            return shell::messageBox(text, b);
+        });
+        QTest::mouseClick(w->主界面_全部删除按钮, Qt::LeftButton);
+        QCOMPARE(boxes.texts(), (QStringList{"你确定全部删除？", "全部删除成功"}));
+        QCOMPARE(rowsWhileTelling, rows);  // the old rows stay until the message is gone
+        QCOMPARE(w->主界面_超级列表框->rowCount(), 0);
+        QCOMPARE(dir_->entries("alice").size(), size_t(0));
+    }
+
+    void passwordChange_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QStringList>("boxesAfter");
+        QTest::addColumn<bool>("panelAfter");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("equal") << "新口令'1" << "新口令'1" << QStringList{"你确定更改？", "密码更改成功"}
+                               << QStringList{"新口令'1", "新口令'1"} << false << "新口令'1";
+        QTest::newRow("different") << "a" << "b" << QStringList{"你确定更改？", "您二次口令不一致，请重新输入"}
+                                   << QStringList{"", ""} << true << "old";
+        QTest::newRow("one empty") << "" << "b" << QStringList{"你确定更改？", "您二次口令不一致，请重新输入"}
+                                   << QStringList{"", ""} << true << "old";
+        QTest::newRow("both empty") << "" << "" << QStringList{"你确定更改？", "请输入口令"} << QStringList{"", ""}
+                                    << true << "old";
+    }
+
+    void passwordChange()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QStringList, messages);
+        QFETCH(QStringList, boxesAfter);
+        QFETCH(bool, panelAfter);
+        QFETCH(QString, stored);
+        addRows({{1, "a", "b", "c"}});
+        auto w = open();
+        MessageBoxes boxes;
+        QTest::mouseClick(w->主界面_更改口令, Qt::LeftButton);
+        w->主界面_更改口令密码编辑框1->setText(first);
+        w->主界面_更改口令密码编辑框2->setText(second);
+        QTest::mouseClick(w->主界面_更改口令密码按钮2, Qt::LeftButton);
+        QCOMPARE(boxes.texts(), messages);
+        QCOMPARE(texts(passwordBoxes(w.get())), boxesAfter);
+        QCOMPARE(w->主界面_更改口令图片框1->isVisible(), panelAfter);
+        if (panelAfter)
+            QCOMPARE(w->focusWidget(), w->主界面_更改口令密码编辑框1);
+        const auto pw = dir_->passwords("alice");
+        QCOMPARE(QString::fromStdString(pw.first), stored);
+        QCOMPARE(QString::fromStdString(pw.second), stored);
+        QCOMPARE(w->主界面_超级列表框->rowCount(), 1);
+        QCOMPARE(w->主界面_超级列表框->firstSelectedRow(), -1);
+    }
+
+    void passwordPanelKeepsItsTextsUntilExit()
+    {
+        auto w = open();
+        MessageBoxes boxes;
+        QTest::mouseClick(w->主界面_更改口令, Qt::LeftButton);
+        w->主界面_更改口令密码编辑框1->setText("n");
+        w->主界面_更改口令密码编辑框2->setText("n");
+        QTest::mouseClick(w->主界面_更改口令密码按钮2, Qt::LeftButton);
+        QTest::mouseClick(w->主界面_更改口令, Qt::LeftButton);
+        QCOMPARE(texts(passwordBoxes(w.get())), (QStringList{"n", "n"}));
+        QTest::mouseClick(w->主界面_更改口令密码退出2, Qt::LeftButton);
+        QCOMPARE(texts(passwordBoxes(w.get())), (QStringList{"", ""}));
+        QVERIFY(!w->inPanelState());
+    }
+
+    // Another process drops the entry table, or removes the row or the user, behind the window's back.
+    void refusedChangesAreToldAndKeepTheTexts_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("add, table dropped") << "add" << "drop table alice" << QStringList{"添加失败，内容没有保存"};
+        QTest::newRow("change, table dropped")
+            << "change" << "drop table alice" << QStringList{"你确定更改？", "更改失败，内容没有保存"};
+        QTest::newRow("change, entry gone")
+            << "change" << "delete from alice" << QStringList{"你确定更改？", "该条目已不存在，更改没有保存"};
+        QTest::newRow("delete, table dropped") << "delete" << "drop table alice" << QStringList{"你确定删除？", "删除失败"};
+        QTest::newRow("delete, entry gone")
+            << "delete" << "delete from alice" << QStringList{"你确定删除？", "该条目已不存在，没有删除任何内容"};
+        QTest::newRow("delete all, table dropped")
+            << "delete all" << "drop table alice" << QStringList{"你确定全部删除？", "全部删除失败"};
+        QTest::newRow("password, user gone") << "password" << "delete from management"
+                                             << QStringList{"你确定更改？", "密码更改失败，口令没有改变"};
+    }
+
+    void refusedChangesAreToldAndKeepTheTexts()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, meanwhile);
+        QFETCH(QStringList, messages);
+        addRows({{1, "a", "b", "c"}});
+        auto w = open();
+        clickRow(w->主界面_超级列表框, 0);
+        MessageBoxes boxes;
+        QList<QLineEdit*> panelBoxes;
+        QPushButton* go = nullptr;
+        if (action == "add") {
+            QTest::mouseClick(w->主界面_添加按钮, Qt::LeftButton);
+            panelBoxes = addBoxes(w.get());
+            go = w->主界面_添加用户按钮;
+        } else if (action == "change") {
+            QTest::mouseClick(w->主界面_更改内容, Qt::LeftButton);
+            panelBoxes = changeBoxes(w.get());
+            go = w->主界面_更改用户按钮1;
+        } else if (action == "password") {
+            QTest::mouseClick(w->主界面_更改口令, Qt::LeftButton);
+            panelBoxes = passwordBoxes(w.get());
+            go = w->主界面_更改口令密码按钮2;
+        } else {
+            go = action == "delete" ? w->主界面_删除按钮 : w->主界面_全部删除按钮;
+        }
+        for (QLineEdit* b : panelBoxes)
+            b->setText("typed");
+        QVERIFY(dir_->exec(meanwhile.toStdString()));
+        QTest::mouseClick(go, Qt::LeftButton);
+        QCOMPARE(boxes.texts(), messages);
+        for (QLineEdit* b : panelBoxes)
+            QCOMPARE(b->text(), QStringLiteral("typed"));
+        QCOMPARE(w->inPanelState(), !panelBoxes.isEmpty());
+        QVERIFY(!w->主界面_外部数据库.inTransaction());
+    }
+
+    void awkwardTextsRoundTrip_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("quotes") << "o'brien" << "\"''\"" << "it's";
+        QTest::newRow("statement pieces") << "a'); drop table alice; --" << "[ID]=1 or 1=1" << "'||'";
+        QTest::newRow("chinese and emoji") << "张三" << "密码🔑" << "备注：😀👍🏽";
+        QTest::newRow("empty note") << "u" << "p" << "";
+        QTest::newRow("long note") << "u" << "p" << QString(100000, QChar(u'长'));
+        QTest::newRow("backslashes and percent") << "C:\\dir\\" << "100%_" << "tab\there";
+    }
+
+    void awkwardTextsRoundTrip()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(QString, note);
+        auto w = open();
+        MessageBoxes boxes;
+        add(w.get(), user, password, note);
+        QCOMPARE(boxes.texts(), QStringList{});
+        QCOMPARE(rowTexts(w->主界面_超级列表框, 0), (QStringList{"1", user, password, note}));
+        const auto stored = dir_->entries("alice");
+        QCOMPARE(stored.size(), size_t(1));
+        QCOMPARE(QString::fromStdString(stored[0].note), note);
+
+        clickRow(w->主界面_超级列表框, 0);
+        QTest::mouseClick(w->主界面_更改内容, Qt::LeftButton);
+        QCOMPARE(texts(changeBoxes(w.get())), (QStringList{user, password, note}));
+        QTest::mouseClick(w->主界面_更改用户按钮1, Qt::LeftButton);
+        QCOMPARE(boxes.texts(), (QStringList{"你确定更改？", "更改成功"}));
+        QCOMPARE(rowTexts(w->主界面_超级列表框, 0), (QStringList{"1", user, password, note}));
+    }
+};
+
+QTEST_MAIN(TestEntryActions)
+#include "tst_entry_actions.moc"
