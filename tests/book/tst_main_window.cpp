@@ -180,6 +180,36 @@ private slots:
         }
     }
 
+    void emptyAndForeignValues_data()
+    {
+        QTest::addColumn<QString>("userType");
+        QTest::addColumn<QString>("insert");
+        QTest::addColumn<QStringList>("row");
+        QTest::addColumn<int>("fatal");
+        QTest::newRow("NULL texts list empty") << "TEXT" << "insert into alice values(4, NULL, NULL, NULL)"
+                                               << QStringList{"4", "", "", ""} << 0;
+        QTest::newRow("a number where text belongs is fatal")
+            << "INT" << "insert into alice values(5, 42, 'p', 'n')" << QStringList{"5", "", "p", "n"} << 1;
+    }
+
+    // A value of the wrong kind stops the program through the store's fatal handler.
+    void emptyAndForeignValues()
+    {
+        QFETCH(QString, userType);
+        QFETCH(QString, insert);
+        QFETCH(QStringList, row);
+        QFETCH(int, fatal);
+        QVERIFY(dir_->exec("drop table alice"));
+        QVERIFY(dir_->exec("create table alice (ID INT, 用户名 " + userType.toStdString() + ", 口令 TEXT, 备注 NOTE)"));
+        QVERIFY(dir_->exec(insert.toStdString()));
+        int calls = 0;
+        store::setFatalDataTypeHandler([&] { ++calls; });
+        auto w = open("alice");
+        store::setFatalDataTypeHandler(nullptr);
+        QCOMPARE(calls, fatal);
+        QCOMPARE(rowTexts(w->主界面_超级列表框, 0), row);
+    }
+
     void reloadFollowsTheStoreAndClearsTheSelection()
     {
         QVERIFY(dir_->addEntry("alice", {1, "a", "b", "c"}));
