@@ -1,5 +1,7 @@
 #include "book/main_window.h"
 
+#include "book/layout_wiring.h"
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -223,6 +225,7 @@ MainWindow::MainWindow(const QString& programDir, LoginLink link)
     connect(主界面_更改口令密码按钮2, &QPushButton::clicked, this, &MainWindow::changePassword);
     connect(主界面_更改口令密码退出2, &QPushButton::clicked, this, &MainWindow::closePasswordPanel);
     connect(主界面_返回按钮, &QPushButton::clicked, this, &MainWindow::goBack);
+    attachLayoutAndCopying(*this);
 
     // Centred on the screen it opens on.
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
