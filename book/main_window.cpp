@@ -1,6 +1,7 @@
 #include "book/main_window.h"
 
 #include "book/layout_wiring.h"
+#include "shell/window_layer.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -41,12 +42,6 @@ const QString kTitle = QStringLiteral("Vorbel账号管家--V5.0");
 constexpr int kClientWidth = 707;
 constexpr int kClientHeight = 449;
 constexpr int kStatusHeight = 20;
-
-EndProgram& endProgramHook()
-{
-    static EndProgram hook = [] { QCoreApplication::exit(0); };
-    return hook;
-}
 
 std::string utf8(const QString& s)
 {
@@ -103,11 +98,6 @@ QPushButton* panelButton(QWidget* parent, const char* name, const char* caption,
 }
 
 }  // namespace
-
-void setEndProgram(EndProgram end)
-{
-    endProgramHook() = std::move(end);
-}
 
 StatusLink::StatusLink(QWidget* parent) : QLabel(parent)
 {
@@ -227,11 +217,7 @@ MainWindow::MainWindow(const QString& programDir, LoginLink link)
     connect(主界面_返回按钮, &QPushButton::clicked, this, &MainWindow::goBack);
     attachLayoutAndCopying(*this);
 
-    // Centred on the screen it opens on.
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(kClientWidth / 2, kClientHeight / 2));
-    }
+    shell::centreOnScreen(this);
 
     loadEntryList();
 }
@@ -480,8 +466,7 @@ void MainWindow::goBack()
 {
     主界面_外部数据库.close();
     // Destroying raises no close request, so the program goes on.
-    hide();
-    deleteLater();
+    shell::destroyWindow(this);
     if (link_.comeBack)
         link_.comeBack();
 }
@@ -493,7 +478,8 @@ void MainWindow::openInvitationPage()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    endProgramHook()();
+    // Nothing asked, no connection closed: the process ends here.
+    shell::endProgram();
     event->accept();
 }
 

@@ -29,10 +29,6 @@ struct LoginLink {
 // The page the status bar opens. A neutral placeholder until the project has a help page.
 inline constexpr const char* kInvitationUrl = "https://example.org/vorbel/help";
 
-// Ends the process with exit code 0 and closes no connection. Tests put their own in.
-using EndProgram = std::function<void()>;
-void setEndProgram(EndProgram end);
-
 // The status bar: one raised part that opens the invitation page on a left button press.
 class StatusLink : public QLabel {
     Q_OBJECT

@@ -1,7 +1,23 @@
+// The password book: the login window first, then one message loop until no window is left.
+#include "shell/startup.h"
+#include "shell/window_layer.h"
+#include "signin/login_window.h"
+
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    return 0;
+    // A hidden window still exists: the login window hides while the main window is open, and
+    // closing some other window must not end the loop. The login window lives from start to
+    // end, so the loop ends when it has gone.
+    QApplication::setQuitOnLastWindowClosed(false);
+    shell::setupFonts();
+    shell::installFatalDataTypeHandler();
+
+    auto* login = new signin::LoginWindow(shell::programDirectory());
+    login->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(login, &QObject::destroyed, &app, &QCoreApplication::quit);
+    login->show();
+    return app.exec();
 }

@@ -24,6 +24,6 @@ QString skinFailureText();
 // Places the library in the program directory and applies skin n, once per process: later calls
 // do nothing. When the library cannot be used, tells the user and ends the process with exit
 // code -1.
-void applySkin(int n);
+void applySkin(int n, const QString& programDirectory);
 
 }  // namespace shell

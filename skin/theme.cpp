@@ -211,8 +211,10 @@ QString styleSheet(const Theme& t)
     // Edit boxes: selection only; their borders and backgrounds belong to the windows.
     s += QStringLiteral("QLineEdit { selection-background-color: %1; selection-color: %2; }\n")
              .arg(css(t.selection), css(t.selectionText));
-    // Group boxes: the caption colour only; the frame and fill stay the window's.
-    s += QStringLiteral("QGroupBox::title { color: %1; }\n").arg(css(t.groupBorder.darker(250)));
+    // Group boxes: frame and caption; the fill stays the window's.
+    s += QStringLiteral("QGroupBox { border: 1px solid %1; margin-top: 7px; }\n"
+                        "QGroupBox::title { subcontrol-origin: margin; left: 7px; padding: 0px 2px; color: %2; }\n")
+             .arg(css(t.groupBorder), css(t.groupBorder.darker(250)));
     s += QStringLiteral("QStatusBar::item { border: 1px solid %1; border-top: none; border-bottom: none; }\n")
              .arg(css(t.statusSeparator));
     s += QStringLiteral(

@@ -34,7 +34,7 @@ struct Theme {
 bool parseTheme(const QByteArray& data, Theme* theme, QString* error);
 
 // The application style sheet for a theme: widget classes only, never a colour or face on a
-// class whose look the windows fix (labels, edit boxes, status bars, group box backgrounds).
+// class whose look the windows fix (labels, edit boxes, status bars, group box fills).
 QString styleSheet(const Theme& theme);
 
 // WCAG contrast ratio of two colours, 1 to 21.

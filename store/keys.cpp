@@ -49,16 +49,26 @@ std::string deriveKeyHex(const std::string& password, const std::string& salt)
     return hex(key, sizeof key);
 }
 
+namespace {
+
+// A handful of files and passwords per process at most; the bound only guards against misuse.
+std::mutex mutex;
+std::map<std::pair<std::string, std::string>, std::string> cache;
+constexpr std::size_t kCacheBound = 64;
+
+}  // namespace
+
+void forgetDerivedKeys()
+{
+    std::lock_guard lock(mutex);
+    cache.clear();
+}
+
 std::string rawKeyFor(const std::string& filePath, const std::string& password)
 {
     std::string salt;
     if (!readSalt(filePath, salt))
         return {};
-
-    // A handful of files and passwords per process at most; the bound only guards against misuse.
-    static std::mutex mutex;
-    static std::map<std::pair<std::string, std::string>, std::string> cache;
-    constexpr std::size_t kCacheBound = 64;
 
     auto id = std::make_pair(password, salt);
     {

@@ -14,6 +14,9 @@ inline constexpr int kSaltBytes = 16;
 // (missing, unreadable, or shorter than a salt: no store at all).
 std::string rawKeyFor(const std::string& filePath, const std::string& password);
 
+// Forgets every derived key, so the next open derives again as the first in a process does (benchmarks).
+void forgetDerivedKeys();
+
 // The derivation itself, uncached (tests and benchmarks).
 std::string deriveKeyHex(const std::string& password, const std::string& salt);
 

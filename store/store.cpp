@@ -49,6 +49,103 @@ ColumnKind kindOfDeclared(const char* decl)
     return ColumnKind::Other;
 }
 
+bool fits32(sqlite3_int64 x)
+{
+    return x >= INT32_MIN && x <= INT32_MAX;
+}
+
+}  // namespace
+
+// Rows are kept as cells over one text buffer: a query costs no allocation per cell.
+struct ResultData {
+    struct Cell {
+        std::uint32_t offset = 0;  // a result holds at most kMaxText bytes of text
+        std::uint32_t length = 0;
+        std::int32_t number = 0;
+        Kind kind = Kind::Text;
+    };
+    static constexpr std::size_t kMaxText = UINT32_MAX;
+    std::vector<std::string> names;
+    std::vector<ColumnKind> kinds;
+    std::vector<Cell> cells;  // row by row
+    std::string text;
+    std::size_t rows = 0;
+
+    bool tooLarge = false;
+
+    void addText(Kind kind, const char* p, std::size_t n)
+    {
+        if (n > kMaxText - text.size()) {
+            tooLarge = true;
+            n = 0;
+        }
+        cells.push_back({static_cast<std::uint32_t>(text.size()), static_cast<std::uint32_t>(n), 0, kind});
+        text.append(p, n);
+    }
+    void addText(Kind kind, const std::string& s) { addText(kind, s.data(), s.size()); }
+    void addInt(std::int32_t n) { cells.push_back({0, 0, n, Kind::Int}); }
+
+    // The cell's text as SQLite gives it (NULL gives no text).
+    void addColumnText(Kind kind, sqlite3_stmt* st, int i)
+    {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        addText(kind, p ? p : "", p ? static_cast<std::size_t>(sqlite3_column_bytes(st, i)) : 0);
+    }
+
+    // A number too wide for 32 bits keeps its digits rather than wrapping.
+    void addInteger(sqlite3_int64 x)
+    {
+        if (fits32(x))
+            addInt(static_cast<std::int32_t>(x));
+        else
+            addText(Kind::Text, std::to_string(x));
+    }
+
+    void addCell(sqlite3_stmt* st, int i, ColumnKind kind)
+    {
+        const int type = sqlite3_column_type(st, i);
+        switch (kind) {
+        case ColumnKind::Int:
+            if (type == SQLITE_NULL)
+                addInt(0);
+            else if (type == SQLITE_INTEGER)
+                addInteger(sqlite3_column_int64(st, i));
+            else if (sqlite3_column_bytes(st, i) == 0)
+                addInt(0);
+            else  // text the column could not take as a number is kept, not read as 0
+                addColumnText(Kind::Text, st, i);
+            return;
+        case ColumnKind::Text:
+            addColumnText(Kind::Text, st, i);
+            return;
+        case ColumnKind::Other:
+            addColumnText(Kind::Other, st, i);
+            return;
+        case ColumnKind::Undeclared:
+            // An expression has no declared type: its value's own type decides.
+            if (type == SQLITE_INTEGER)
+                addInteger(sqlite3_column_int64(st, i));
+            else
+                addColumnText(type == SQLITE_FLOAT ? Kind::Other : Kind::Text, st, i);
+            return;
+        }
+    }
+
+    Value value(std::size_t index) const
+    {
+        const Cell& c = cells[index];
+        Value v;
+        v.kind = c.kind;
+        if (c.kind == Kind::Int)
+            v.number = c.number;
+        else
+            v.text.assign(text, c.offset, c.length);
+        return v;
+    }
+};
+
+namespace {
+
 Value textValue(std::string s)
 {
     Value v;
@@ -63,65 +160,6 @@ Value intValue(std::int32_t n)
     v.kind = Kind::Int;
     v.number = n;
     return v;
-}
-
-std::string columnText(sqlite3_stmt* st, int i)
-{
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-    const int n = sqlite3_column_bytes(st, i);
-    return p ? std::string(p, static_cast<std::size_t>(n)) : std::string();
-}
-
-bool fits32(sqlite3_int64 x)
-{
-    return x >= INT32_MIN && x <= INT32_MAX;
-}
-
-Value cellValue(sqlite3_stmt* st, int i, ColumnKind kind)
-{
-    const int type = sqlite3_column_type(st, i);
-    switch (kind) {
-    case ColumnKind::Int:
-        if (type == SQLITE_NULL)
-            return intValue(0);
-        if (type == SQLITE_INTEGER) {
-            const sqlite3_int64 x = sqlite3_column_int64(st, i);
-            // A number too wide for 32 bits keeps its digits rather than wrapping.
-            return fits32(x) ? intValue(static_cast<std::int32_t>(x)) : textValue(std::to_string(x));
-        } else {
-            std::string s = columnText(st, i);
-            // Text that the column could not take as a number is kept, not read as 0.
-            return s.empty() ? intValue(0) : textValue(std::move(s));
-        }
-    case ColumnKind::Text:
-        return textValue(type == SQLITE_NULL ? std::string() : columnText(st, i));
-    case ColumnKind::Other: {
-        Value v;
-        v.kind = Kind::Other;
-        if (type != SQLITE_NULL)
-            v.text = columnText(st, i);
-        return v;
-    }
-    case ColumnKind::Undeclared:
-        break;
-    }
-    // An expression has no declared type: its value's own type decides.
-    switch (type) {
-    case SQLITE_INTEGER: {
-        const sqlite3_int64 x = sqlite3_column_int64(st, i);
-        return fits32(x) ? intValue(static_cast<std::int32_t>(x)) : textValue(std::to_string(x));
-    }
-    case SQLITE_FLOAT: {
-        Value v;
-        v.kind = Kind::Other;
-        v.text = columnText(st, i);
-        return v;
-    }
-    case SQLITE_NULL:
-        return textValue({});
-    default:
-        return textValue(columnText(st, i));
-    }
 }
 
 Value emptyValueOf(ColumnKind kind)
@@ -273,13 +311,6 @@ std::string translateDialect(const std::string& statement)
     return out;
 }
 
-struct ResultData {
-    std::vector<std::string> names;
-    std::vector<ColumnKind> kinds;
-    std::vector<Value> cells;  // row by row
-    std::size_t rows = 0;
-};
-
 namespace {
 
 struct Kept {
@@ -291,7 +322,8 @@ void drop(Kept& k)
 {
     *k.alive = false;
     // Frees the rows even while a caller still holds the handle.
-    std::vector<Value>().swap(k.data->cells);
+    std::vector<ResultData::Cell>().swap(k.data->cells);
+    std::string().swap(k.data->text);
     k.data->rows = 0;
 }
 
@@ -302,14 +334,36 @@ std::string readAsText(const Value& v)
     return v.kind == Kind::Int ? std::to_string(v.number) : v.text;
 }
 
-std::string readRequiringText(const Value& v)
+std::string readAsText(Value&& v)
 {
-    if (v.kind == Kind::Text)
-        return v.text;
+    return v.kind == Kind::Int ? std::to_string(v.number) : std::move(v.text);
+}
+
+namespace {
+
+void dataTypeError()
+{
     if (auto& handler = fatalHandler())
         handler();
     else
         std::abort();
+}
+
+}  // namespace
+
+std::string readRequiringText(const Value& v)
+{
+    if (v.kind == Kind::Text)
+        return v.text;
+    dataTypeError();
+    return {};
+}
+
+std::string readRequiringText(Value&& v)
+{
+    if (v.kind == Kind::Text)
+        return std::move(v.text);
+    dataTypeError();
     return {};
 }
 
@@ -347,7 +401,7 @@ Value Result::read(int column) const
     const std::size_t i = static_cast<std::size_t>(column) - 1;
     if (row_ >= data_->rows)
         return emptyValueOf(data_->kinds[i]);
-    return data_->cells[row_ * data_->names.size() + i];
+    return data_->value(row_ * data_->names.size() + i);
 }
 
 Value Result::read(const std::string& column) const
@@ -371,6 +425,8 @@ struct Connection::Impl {
     std::deque<Kept> kept;
     std::string error;
     std::string connectionString;  // kept for messages only; never parsed
+    std::string lastStatement;
+    std::size_t lastCells = 0, lastText = 0;
 
     void dropResults()
     {
@@ -444,7 +500,8 @@ bool Connection::open(const std::string& filePath, const std::string& password)
     }
     sqlite3* db = nullptr;
     // No SQLITE_OPEN_CREATE: a missing file stays missing.
-    if (sqlite3_open_v2(filePath.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    // One connection is used by one thread at a time, so it needs no lock of its own.
+    if (sqlite3_open_v2(filePath.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         m.error = "cannot open " + filePath + (db ? std::string(": ") + sqlite3_errmsg(db) : std::string());
         sqlite3_close_v2(db);
         return false;
@@ -499,18 +556,29 @@ Result Connection::query(const std::string& statement)
         data->names.emplace_back(name ? name : "");
         data->kinds.push_back(kindOfDeclared(sqlite3_column_decltype(st, i)));
     }
+    // A list is reloaded with the same statement after every change: size for what it read last.
+    if (m.lastStatement == statement) {
+        data->cells.reserve(m.lastCells + m.lastCells / 8);
+        data->text.reserve(m.lastText + m.lastText / 8);
+    }
     int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW && !data->tooLarge) {
         for (int i = 0; i < columns; ++i)
-            data->cells.push_back(cellValue(st, i, data->kinds[static_cast<std::size_t>(i)]));
+            data->addCell(st, i, data->kinds[static_cast<std::size_t>(i)]);
         ++data->rows;
     }
     if (rc != SQLITE_DONE) {
-        m.setError("query failed");
+        if (data->tooLarge)
+            m.error = "query failed: result too large";
+        else
+            m.setError("query failed");
         sqlite3_finalize(st);
         return {};
     }
     sqlite3_finalize(st);
+    m.lastStatement = statement;
+    m.lastCells = data->cells.size();
+    m.lastText = data->text.size();
 
     Kept k{std::move(data), std::make_shared<bool>(true)};
     Result r;

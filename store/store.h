@@ -37,12 +37,15 @@ struct Value {
 
 // Text form: text unchanged, an integer as its decimal digits.
 std::string readAsText(const Value& v);
+std::string readAsText(Value&& v);  // moves the text out of a value read just now
 
 // The value must be text; anything else is the fatal data-type error (handler below).
 std::string readRequiringText(const Value& v);
+std::string readRequiringText(Value&& v);
 
 // Called on the fatal data-type error. The program installs one that shows the message and
-// exits with -1; tests install their own. The default aborts.
+// exits with -1; tests install their own. The default aborts. Should a handler return, the
+// read gives empty text.
 using FatalHandler = std::function<void()>;
 void setFatalDataTypeHandler(FatalHandler handler);
 
@@ -80,7 +83,9 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     // Never creates a file. Succeeds only once a keyed read worked. Over an open connection
-    // the new one replaces the old only when it succeeds. Rolls back a transaction left open.
+    // the new one replaces the old only when it succeeds. Rolls back a transaction left open,
+    // whether or not the new connection succeeds. A file shorter than SQLCipher's salt (an
+    // empty file, say) is no store and does not open.
     bool open(const std::string& filePath, const std::string& password);
     void close();
     bool isOpen() const;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "book/main_window.h"
+#include "shell/window_layer.h"
 #include "store/store.h"
 
 #include <QCoreApplication>
@@ -88,15 +89,16 @@ struct FakeLogin {
     }
 };
 
-inline int& endProgramCalls()
+// Exit codes the program tried to end with.
+inline QList<int>& exits()
 {
-    static int calls = 0;
-    return calls;
+    static QList<int> codes;
+    return codes;
 }
 
-inline void installEndProgramCounter()
+inline void watchExits()
 {
-    book::setEndProgram([] { ++endProgramCalls(); });
+    shell::setExitHandler([](int code) { exits().append(code); });
 }
 
 inline QStringList rowTexts(const book::EntryList* list, int row)

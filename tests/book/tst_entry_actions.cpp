@@ -61,7 +61,7 @@ class TestEntryActions : public QObject {
     }
 
 private slots:
-    void initTestCase() { installEndProgramCounter(); }
+    void initTestCase() { watchExits(); }
 
     void init()
     {

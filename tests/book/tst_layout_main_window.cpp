@@ -82,7 +82,7 @@ class TestLayoutMainWindow : public QObject {
     }
 
 private slots:
-    void initTestCase() { installEndProgramCounter(); }
+    void initTestCase() { watchExits(); }
 
     void init()
     {

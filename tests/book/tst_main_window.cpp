@@ -49,7 +49,7 @@ class TestMainWindow : public QObject {
     }
 
 private slots:
-    void initTestCase() { installEndProgramCounter(); }
+    void initTestCase() { watchExits(); }
 
     void init()
     {
@@ -57,7 +57,7 @@ private slots:
         QVERIFY(dir_->ok());
         QVERIFY(dir_->addUser("alice", "pw"));
         login_ = FakeLogin{};
-        endProgramCalls() = 0;
+        exits().clear();
     }
 
     void controlsAreWhereTheyBelong_data()
@@ -277,7 +277,7 @@ private slots:
         QCOMPARE(login_.comeBacks, 1);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!guard);
-        QCOMPARE(endProgramCalls(), 0);
+        QCOMPARE(exits(), QList<int>{});
     }
 
     void closeRequestEndsTheProgram_data()
@@ -305,7 +305,7 @@ private slots:
         } else {
             QTest::keyClick(w->主界面_删除按钮, Qt::Key_Escape);
         }
-        QCOMPARE(endProgramCalls(), 1);
+        QCOMPARE(exits(), QList<int>{0});
         QCOMPARE(login_.comeBacks, 0);
         // Ending the program closes no connection.
         QVERIFY(w->主界面_外部数据库.isOpen());

@@ -264,6 +264,22 @@ private slots:
         QCOMPARE(QString::fromUtf8(readFile(record)), expected + QStringLiteral(" visible=0\n"));
     }
 
+    void applySkinActsOncePerProcess()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QFile::copy(buildDir() + QStringLiteral("/testing/libskin_recorder.so"),
+                            dir.filePath(QStringLiteral("SkinH_EL.dll"))));
+        const QString record = dir.filePath(QStringLiteral("record.txt"));
+        qputenv("VORBEL_SKIN_RECORD", QFile::encodeName(record));
+        shell::applySkin(30, dir.path());
+        shell::applySkin(30, dir.path());
+        shell::applySkin(1, dir.path());
+        qunsetenv("VORBEL_SKIN_RECORD");
+        const QByteArray t30 = theme30();
+        QCOMPARE(QString::fromUtf8(readFile(record)),
+                 QStringLiteral("data=some length=%1 fnv=%2 text=empty ints=0,0,0 visible=0\n").arg(t30.size()).arg(fnv(t30)));
+    }
+
     void unusableLibraryIsReported_data()
     {
         QTest::addColumn<QByteArray>("content");
@@ -360,7 +376,6 @@ private slots:
             places << w->geometry();
         const QImage buttonBefore = button->grab().toImage();
         const QColor systemWindow = plain->palette().color(QPalette::Window);
-        const QImage shotBefore = window.grab().toImage();
 
         QVERIFY(shell::attachSkin(30, buildDir()));
         QVERIFY(!qApp->styleSheet().isEmpty());
@@ -377,9 +392,8 @@ private slots:
 
         const QImage shot = window.grab().toImage();
         auto pixel = [&](QWidget* w, QPoint at) { return QColor(shot.pixel(w->mapTo(&window, at))); };
-        auto pixelBefore = [&](QWidget* w, QPoint at) { return QColor(shotBefore.pixel(w->mapTo(&window, at))); };
         QCOMPARE(pixel(&window, QPoint(5, 60)), white);
-        QCOMPARE(pixel(group, QPoint(300, 100)), pixelBefore(group, QPoint(300, 100)));
+        QCOMPARE(pixel(group, QPoint(300, 100)), white);
         QCOMPARE(pixel(edit, QPoint(edit->width() - 4, edit->height() / 2)), editGrey);
         QCOMPARE(pixel(status, QPoint(status->width() - 4, status->height() / 2)), statusYellow);
 

@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <sqlite3.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -206,7 +208,10 @@ void TestStore::openFails()
         if (fault == "plain") {
             f.close();
             QFile::remove(q(path));
-            QCOMPARE(QProcess::execute("sqlcipher", {q(path), "create table management(username TEXT);"}), 0);
+            sqlite3* db = nullptr;  // no key: an ordinary SQLite file
+            QCOMPARE(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(db, "create table management(username TEXT)", nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
         }
     }
     QByteArray onDisk;

@@ -1,0 +1,208 @@
+// The store's costs: keyed open, entry listing beside a bare SQLCipher read, adding one entry.
+#include "store/keys.h"
+#include "store/store.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace store;
+
+namespace {
+
+const std::string kPw = kDatabasePassword;
+
+// A scratch directory, removed when the run ends.
+struct Scratch {
+    fs::path dir;
+    Scratch()
+    {
+        dir = fs::temp_directory_path() / ("bench_store_" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+    }
+    ~Scratch() { fs::remove_all(dir); }
+};
+
+Scratch& scratch()
+{
+    static Scratch s;
+    return s;
+}
+
+// A new store as make-store writes it: keyed with the passphrase, an empty user directory.
+std::string newStore(const std::string& name)
+{
+    const std::string path = (scratch().dir / name).string();
+    fs::remove(path);
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const std::string sql = "PRAGMA key='" + kPw + "';CREATE TABLE management (username TEXT, password1 TEXT, password2 TEXT);";
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        std::abort();
+    sqlite3_close(db);
+    return path;
+}
+
+// A store whose user "bench" has `rows` entries, one file per size, made once.
+std::string filledStore(int rows)
+{
+    static std::map<int, std::string> made;
+    if (auto it = made.find(rows); it != made.end())
+        return it->second;
+    const std::string path = newStore("filled_" + std::to_string(rows) + ".mdb");
+    Connection c;
+    if (!c.open(path, kPw) || !c.begin())
+        std::abort();
+    c.execute(sql::userInsert("bench", "pw", "pw"));
+    c.execute(sql::entryTableCreate("bench"));
+    for (int i = 1; i <= rows; ++i) {
+        const std::string n = std::to_string(i);
+        c.execute(sql::entryInsert("bench", n, "user" + n + "@example.com", "pw-" + n + "-x7Q!", "note for account " + n));
+    }
+    if (!c.commit())
+        std::abort();
+    made[rows] = path;
+    return path;
+}
+
+void listThrough(Connection& c, benchmark::State& state)
+{
+    std::size_t rows = 0;
+    for (Result r = c.query(sql::entryListing("bench")); !r.atEnd(); r.moveNext()) {
+        std::string number = readAsText(r.read(1));
+        std::string user = readRequiringText(r.read(2));
+        std::string pw = readRequiringText(r.read(3));
+        std::string note = readRequiringText(r.read(4));
+        benchmark::DoNotOptimize(number.data());
+        benchmark::DoNotOptimize(note.data());
+        ++rows;
+    }
+    if (rows != static_cast<std::size_t>(state.range(0)))
+        state.SkipWithError("wrong row count");
+}
+
+}  // namespace
+
+// Open + one query + close, as the first open of a process does it: the key is derived.
+static void BM_OpenQueryClose_First(benchmark::State& state)
+{
+    const std::string path = newStore("open.mdb");
+    for (auto _ : state) {
+        keys::forgetDerivedKeys();
+        Connection c;
+        c.open(path, kPw);
+        benchmark::DoNotOptimize(c.query(sql::userLookup("bob")).atEnd());
+        c.close();
+    }
+}
+BENCHMARK(BM_OpenQueryClose_First)->Unit(benchmark::kMillisecond);
+
+// The same, later in the process: the raw key is known.
+static void BM_OpenQueryClose_Later(benchmark::State& state)
+{
+    const std::string path = newStore("open.mdb");
+    Connection warm;
+    warm.open(path, kPw);
+    for (auto _ : state) {
+        Connection c;
+        c.open(path, kPw);
+        benchmark::DoNotOptimize(c.query(sql::userLookup("bob")).atEnd());
+        c.close();
+    }
+}
+BENCHMARK(BM_OpenQueryClose_Later)->Unit(benchmark::kMicrosecond);
+
+// For comparison: keying with the passphrase on every open.
+static void BM_OpenQueryClose_Passphrase(benchmark::State& state)
+{
+    const std::string path = newStore("open.mdb");
+    const std::string pragma = "PRAGMA key='" + kPw + "';";
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_exec(db, pragma.c_str(), nullptr, nullptr, nullptr);
+        sqlite3_exec(db, sql::userLookup("bob").c_str(), nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+}
+BENCHMARK(BM_OpenQueryClose_Passphrase)->Unit(benchmark::kMillisecond);
+
+// The entry listing through the connection, reading every cell as the entry list does.
+static void BM_Listing_Connection(benchmark::State& state)
+{
+    const std::string path = filledStore(static_cast<int>(state.range(0)));
+    Connection c;
+    c.open(path, kPw);
+    for (auto _ : state)
+        listThrough(c, state);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_Listing_Connection)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The same rows read bare through SQLCipher: step, and copy each cell's text out.
+static void BM_Listing_BareSqlite(benchmark::State& state)
+{
+    const std::string path = filledStore(static_cast<int>(state.range(0)));
+    const std::string key = keys::rawKeyFor(path, kPw);
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_key(db, key.data(), static_cast<int>(key.size()));
+    const std::string listing = sql::entryListing("bench");
+    for (auto _ : state) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, listing.c_str(), -1, &st, nullptr);
+        std::int64_t rows = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            std::string number = std::to_string(sqlite3_column_int(st, 0));
+            for (int col = 1; col < 4; ++col) {
+                std::string text(reinterpret_cast<const char*>(sqlite3_column_text(st, col)),
+                                 static_cast<std::size_t>(sqlite3_column_bytes(st, col)));
+                benchmark::DoNotOptimize(text.data());
+            }
+            benchmark::DoNotOptimize(number.data());
+            ++rows;
+        }
+        sqlite3_finalize(st);
+        if (rows != state.range(0))
+            state.SkipWithError("wrong row count");
+    }
+    sqlite3_close(db);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_Listing_BareSqlite)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Adding one entry to a table of 10,000 as the book does: next number and insert in one
+// transaction, close and open, full listing. The added row is removed untimed.
+static void BM_AddEntry(benchmark::State& state)
+{
+    const std::string path = filledStore(static_cast<int>(state.range(0)));
+    Connection c;
+    c.open(path, kPw);
+    for (auto _ : state) {
+        c.begin();
+        const NextNumber n = nextNumber(readAsText(c.query(sql::nextId("bench")).read("ID")));
+        c.execute(sql::entryInsert("bench", n.text, "new user", "new password", "new note"));
+        c.commit();
+        c.close();
+        c.open(path, kPw);
+        std::size_t rows = 0;
+        for (Result r = c.query(sql::entryListing("bench")); !r.atEnd(); r.moveNext()) {
+            benchmark::DoNotOptimize(readRequiringText(r.read(4)).size());
+            ++rows;
+        }
+        state.PauseTiming();
+        if (static_cast<std::int64_t>(rows) != state.range(0) + 1)
+            state.SkipWithError("entry not added");
+        c.execute(sql::entryDelete("bench", n.text));
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_AddEntry)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

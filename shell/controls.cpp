@@ -1,0 +1,105 @@
+#include "shell/controls.h"
+
+#include <QEnterEvent>
+#include <QFont>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace shell {
+
+PictureBox::PictureBox(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_TranslucentBackground, false);
+}
+
+void PictureBox::setPicture(const QPixmap& picture)
+{
+    picture_ = picture;
+    update();
+}
+
+QRect PictureBox::pictureRect() const
+{
+    if (picture_.isNull()) return {};
+    QSize size = picture_.size();
+    if (size.width() > width() || size.height() > height()) size.scale(this->size(), Qt::KeepAspectRatio);
+    return QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+}
+
+void PictureBox::paintEvent(QPaintEvent*)
+{
+    if (picture_.isNull()) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(pictureRect(), picture_);
+}
+
+LinkLabel::LinkLabel(const QString& text, QWidget* parent) : QLabel(text, parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    QFont f = font();
+    f.setUnderline(true);
+    setFont(f);
+    setAttribute(Qt::WA_Hover);
+    paintColour();
+}
+
+void LinkLabel::setColours(const QColor& normal, const QColor& visited, const QColor& hover)
+{
+    normal_ = normal;
+    visited_colour_ = visited;
+    hover_ = hover;
+    paintColour();
+}
+
+void LinkLabel::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QLabel::mousePressEvent(event);
+        return;
+    }
+    visited_ = true;
+    paintColour();
+    emit leftButtonDown();
+}
+
+void LinkLabel::enterEvent(QEnterEvent* event)
+{
+    hovered_ = true;
+    paintColour();
+    QLabel::enterEvent(event);
+}
+
+void LinkLabel::leaveEvent(QEvent* event)
+{
+    hovered_ = false;
+    paintColour();
+    QLabel::leaveEvent(event);
+}
+
+void LinkLabel::paintColour()
+{
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, hovered_ ? hover_ : (visited_ ? visited_colour_ : normal_));
+    setPalette(p);
+}
+
+void makeTransparentLabel(QLabel* label, const QColor& colour, const QFont& font)
+{
+    label->setAlignment(Qt::AlignCenter);
+    label->setAutoFillBackground(false);
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, colour);
+    label->setPalette(p);
+    label->setFont(font);
+}
+
+QFont kaitiFont(int pixels)
+{
+    QFont f(QStringLiteral("楷体"));
+    f.setPixelSize(pixels);
+    return f;
+}
+
+}  // namespace shell

@@ -1,0 +1,63 @@
+#include "shell/startup.h"
+
+#include "shell/message_box.h"
+#include "shell/window_layer.h"
+#include "store/store.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFont>
+#include <QAbstractButton>
+#include <QMessageBox>
+
+namespace shell {
+
+void setupFonts()
+{
+    QFont::insertSubstitution(QStringLiteral("楷体"), QStringLiteral("AR PL UKai CN"));
+    QFont::insertSubstitution(QStringLiteral("KaiTi"), QStringLiteral("AR PL UKai CN"));
+    QFont::insertSubstitution(QStringLiteral("微软雅黑"), QStringLiteral("WenQuanYi Micro Hei"));
+    QFont::insertSubstitution(QStringLiteral("Microsoft YaHei"), QStringLiteral("WenQuanYi Micro Hei"));
+    QFont face = QApplication::font();
+    face.setFamilies({QStringLiteral("WenQuanYi Micro Hei")});
+    QApplication::setFont(face);
+}
+
+QString programDirectory()
+{
+    QString dir = QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
+    while (dir.size() > 1 && (dir.endsWith(QLatin1Char('/')) || dir.endsWith(QLatin1Char('\\')))) dir.chop(1);
+    return dir;
+}
+
+QString fatalDataTypeText()
+{
+    return QStringLiteral("运行时错误 5：数据类型不匹配。\n程序将退出。");
+}
+
+void fatalDataTypeError()
+{
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("错误"), fatalDataTypeText(), QMessageBox::Ok, nullptr);
+    box.setObjectName(QStringLiteral("vorbel_fatal_box"));
+    box.setWindowModality(Qt::ApplicationModal);
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+    box.exec();
+    exitProcess(-1);
+}
+
+void installFatalDataTypeHandler()
+{
+    store::setFatalDataTypeHandler([] { fatalDataTypeError(); });
+}
+
+QString storeUnavailableText(const QString& storePath)
+{
+    return QStringLiteral("无法打开数据库文件：%1\n请确认文件存在且未损坏。").arg(QDir::toNativeSeparators(storePath));
+}
+
+void reportStoreUnavailable(const QString& storePath)
+{
+    messageBox(storeUnavailableText(storePath));
+}
+
+}  // namespace shell

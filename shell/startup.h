@@ -1,0 +1,25 @@
+// Start-up pieces the program and the tests share.
+#pragma once
+
+#include <QString>
+
+namespace shell {
+
+// The windows ask for 楷体 and 微软雅黑, which Linux does not have; map them (and the default
+// face) to the Debian CJK faces the README installs. Call once a QApplication exists.
+void setupFonts();
+
+// Directory of the running executable, without a trailing separator.
+QString programDirectory();
+
+// The store's fatal data-type error: a box with no owner reporting the mismatch under error
+// number 5, then the process ends with exit code -1.
+void installFatalDataTypeHandler();
+void fatalDataTypeError();
+QString fatalDataTypeText();
+
+// Told once, when the program starts and its store cannot be opened; the program goes on.
+QString storeUnavailableText(const QString& storePath);
+void reportStoreUnavailable(const QString& storePath);
+
+}  // namespace shell

@@ -1,0 +1,426 @@
+#include "signin/admin_window.h"
+
+#include "shell/message_box.h"
+#include "shell/window_layer.h"
+
+#include <QCloseEvent>
+#include <QCursor>
+#include <QHeaderView>
+
+#include <algorithm>
+
+namespace signin {
+
+void sortUserNames(QStringList& names)
+{
+    std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        const int folded = QString::compare(a, b, Qt::CaseInsensitive);
+        return folded != 0 ? folded < 0 : QString::compare(a, b, Qt::CaseSensitive) < 0;
+    });
+}
+
+bool exactTableExists(store::Connection& c, const std::string& name)
+{
+    // '=' compares text byte for byte here, unlike the store's comparison of table names.
+    store::Result r = c.query("select name from sqlite_master where name='" + store::sql::quote(name) + "'");
+    return !r.atEnd() && store::readAsText(r.read(1)) == name;
+}
+
+bool deleteUser(store::Connection& c, const std::string& name)
+{
+    const QString qname = QString::fromStdString(name);
+    // Only a name that is an identifier can own a table; the user directory is never dropped.
+    const bool ownsTable = store::checkNewUserName(name) == store::NameCheck::Ok
+                           && qname.compare(QStringLiteral("management"), Qt::CaseInsensitive) != 0
+                           && exactTableExists(c, name);
+    if (!c.begin()) return false;
+    const store::ExecResult row = c.execute(store::sql::userDelete(name));
+    if (!row.ok || row.changes < 1) {
+        c.rollback();
+        return false;
+    }
+    if (ownsTable) {
+        const store::ExecResult table = c.execute(store::sql::entryTableDrop(name));
+        if (!table.ok) {
+            c.rollback();
+            return false;
+        }
+    }
+    if (!c.commit()) {
+        c.rollback();
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+QWidget* makePanel(QWidget* window, const char* name, QRect where)
+{
+    auto* panel = new QWidget(window);
+    panel->setObjectName(QString::fromUtf8(name));
+    panel->setGeometry(where);
+    panel->setAutoFillBackground(true);
+    panel->hide();
+    return panel;
+}
+
+QLabel* makePanelLabel(QWidget* panel, const char* name, const QString& text, QRect where)
+{
+    auto* label = new QLabel(text, panel);
+    label->setObjectName(QString::fromUtf8(name));
+    label->setGeometry(where);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, Qt::black);
+    label->setPalette(p);
+    return label;
+}
+
+QLineEdit* makePasswordBox(QWidget* panel, const char* name, QRect where, const QString& accessibleName)
+{
+    auto* box = new QLineEdit(panel);
+    box->setObjectName(QString::fromUtf8(name));
+    box->setGeometry(where);
+    box->setEchoMode(QLineEdit::Password);
+    box->setAccessibleName(accessibleName);
+    QPalette p = box->palette();
+    p.setColor(QPalette::Base, Qt::white);
+    p.setColor(QPalette::Text, Qt::black);
+    box->setPalette(p);
+    shell::limitTyping(box);
+    return box;
+}
+
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, QRect where)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QString::fromUtf8(name));
+    button->setGeometry(where);
+    // Enter in a box must not press a button.
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+}  // namespace
+
+AdminWindow::AdminWindow(const QString& programDir, std::function<void()> reopenLogin)
+    : programDir_(programDir), reopenLogin_(std::move(reopenLogin))
+{
+    setObjectName(QStringLiteral("管理窗口"));
+    setWindowTitle(QString());
+    shell::makeFixedWindow(this, kAdminClientWidth, kAdminClientHeight);
+
+    管理_超级列表框 = new QTreeWidget(this);
+    管理_超级列表框->setObjectName(QStringLiteral("管理_超级列表框"));
+    管理_超级列表框->setGeometry(20, 18, 180, 170);
+    管理_超级列表框->setColumnCount(1);
+    管理_超级列表框->setHeaderLabels({QStringLiteral("用户名")});
+    管理_超级列表框->setColumnWidth(0, 176);
+    管理_超级列表框->setRootIsDecorated(false);
+    管理_超级列表框->setItemsExpandable(false);
+    管理_超级列表框->setUniformRowHeights(true);
+    管理_超级列表框->setSelectionMode(QAbstractItemView::SingleSelection);
+    管理_超级列表框->setSelectionBehavior(QAbstractItemView::SelectRows);
+    管理_超级列表框->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    管理_超级列表框->setSortingEnabled(false);
+    管理_超级列表框->header()->setSectionsClickable(false);
+    管理_超级列表框->header()->setSectionsMovable(false);
+    管理_超级列表框->header()->setStretchLastSection(false);
+    管理_超级列表框->setFrameShadow(QFrame::Sunken);
+    管理_超级列表框->setAccessibleName(QStringLiteral("用户列表"));
+    {
+        // The selection stays visible while the list does not have the focus.
+        QPalette p = 管理_超级列表框->palette();
+        p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
+        p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::HighlightedText));
+        p.setColor(QPalette::Base, Qt::white);
+        p.setColor(QPalette::Text, Qt::black);
+        管理_超级列表框->setPalette(p);
+    }
+    管理_超级列表框->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(管理_超级列表框, &QWidget::customContextMenuRequested, this, [this] { popUpMenu(); });
+
+    管理删除用户_按钮 = makeButton(this, "管理删除用户_按钮", QStringLiteral("删除用户"), QRect(270, 15, 70, 40));
+    管理口令更改_按钮 = makeButton(this, "管理口令更改_按钮", QStringLiteral("口令更改"), QRect(270, 74, 70, 40));
+    管理退出_按钮 = makeButton(this, "管理退出_按钮", QStringLiteral("退出"), QRect(270, 134, 70, 40));
+
+    管理删除_图片框 = makePanel(this, "管理删除_图片框", QRect(59, 25, 275, 156));
+    管理_透明标签 = makePanelLabel(管理删除_图片框, "管理_透明标签", QStringLiteral("请输入口令，来完成删除操作"), QRect(28, 8, 200, 32));
+    管理_编辑框 = makePasswordBox(管理删除_图片框, "管理_编辑框", QRect(19, 72, 152, 48), QStringLiteral("口令"));
+    管理删除用户最终_按钮 = makeButton(管理删除_图片框, "管理删除用户最终_按钮", QStringLiteral("删除"), QRect(196, 55, 48, 40));
+    管理小退出_按钮 = makeButton(管理删除_图片框, "管理小退出_按钮", QStringLiteral("退出"), QRect(194, 102, 48, 40));
+
+    管理口令更改_图片框 = makePanel(this, "管理口令更改_图片框", QRect(59, 25, 275, 156));
+    管理_透明标签1 = makePanelLabel(管理口令更改_图片框, "管理_透明标签1", QStringLiteral("请输入旧口令，来完成口令更改操作"), QRect(37, 8, 200, 32));
+    管理_编辑框1 = makePasswordBox(管理口令更改_图片框, "管理_编辑框1", QRect(19, 72, 152, 48), QStringLiteral("旧口令"));
+    管理口令更改次终_按钮 = makeButton(管理口令更改_图片框, "管理口令更改次终_按钮", QStringLiteral("更改"), QRect(196, 55, 48, 40));
+    管理小退出_按钮1 = makeButton(管理口令更改_图片框, "管理小退出_按钮1", QStringLiteral("退出"), QRect(194, 102, 48, 40));
+
+    管理口令更改_图片框1 = makePanel(this, "管理口令更改_图片框1", QRect(43, 17, 275, 156));
+    管理_透明标签2 = makePanelLabel(管理口令更改_图片框1, "管理_透明标签2", QStringLiteral("请输入新口令，来完成口令更改操作"), QRect(37, 8, 200, 32));
+    管理_编辑框2 = makePasswordBox(管理口令更改_图片框1, "管理_编辑框2", QRect(20, 66, 150, 30), QStringLiteral("新口令"));
+    管理_编辑框3 = makePasswordBox(管理口令更改_图片框1, "管理_编辑框3", QRect(20, 111, 150, 30), QStringLiteral("重复新口令"));
+    管理口令更改最终_按钮1 = makeButton(管理口令更改_图片框1, "管理口令更改最终_按钮1", QStringLiteral("更改"), QRect(196, 55, 48, 40));
+    管理小退出_按钮2 = makeButton(管理口令更改_图片框1, "管理小退出_按钮2", QStringLiteral("退出"), QRect(196, 102, 48, 40));
+
+    管理界面_右击 = new QMenu(this);
+    管理界面_右击->setObjectName(QStringLiteral("管理界面_右击"));
+    connect(管理界面_右击->addAction(QStringLiteral("删除用户")), &QAction::triggered, this, &AdminWindow::openDeletePanel);
+    connect(管理界面_右击->addAction(QStringLiteral("口令更改")), &QAction::triggered, this, &AdminWindow::openOldPasswordPanel);
+    connect(管理界面_右击->addAction(QStringLiteral("退出")), &QAction::triggered, this, &AdminWindow::exitWindow);
+
+    connect(管理删除用户_按钮, &QPushButton::clicked, this, &AdminWindow::openDeletePanel);
+    connect(管理口令更改_按钮, &QPushButton::clicked, this, &AdminWindow::openOldPasswordPanel);
+    connect(管理退出_按钮, &QPushButton::clicked, this, &AdminWindow::exitWindow);
+    connect(管理删除用户最终_按钮, &QPushButton::clicked, this, &AdminWindow::deleteSelectedUser);
+    connect(管理小退出_按钮, &QPushButton::clicked, this, &AdminWindow::closeDeletePanel);
+    connect(管理口令更改次终_按钮, &QPushButton::clicked, this, &AdminWindow::checkOldPassword);
+    connect(管理小退出_按钮1, &QPushButton::clicked, this, &AdminWindow::closeOldPasswordPanel);
+    connect(管理口令更改最终_按钮1, &QPushButton::clicked, this, &AdminWindow::setNewPassword);
+    connect(管理小退出_按钮2, &QPushButton::clicked, this, &AdminWindow::closeNewPasswordPanel);
+
+    shell::closeOnEscape(this);
+    shell::centreOnScreen(this);
+
+    // Created.
+    loadUserList();
+    管理_超级列表框->setFocus();
+}
+
+AdminWindow::~AdminWindow() = default;
+
+int AdminWindow::firstSelectedRow() const
+{
+    int first = -1;
+    for (QTreeWidgetItem* item : 管理_超级列表框->selectedItems()) {
+        const int row = 管理_超级列表框->indexOfTopLevelItem(item);
+        if (row >= 0 && (first < 0 || row < first)) first = row;
+    }
+    return first;
+}
+
+QString AdminWindow::selectedUser() const
+{
+    const int row = firstSelectedRow();
+    return row < 0 ? QString() : 管理_超级列表框->topLevelItem(row)->text(0);
+}
+
+bool AdminWindow::inPanelState() const
+{
+    return 管理删除_图片框->isVisible() || 管理口令更改_图片框->isVisible() || 管理口令更改_图片框1->isVisible();
+}
+
+void AdminWindow::loadUserList()
+{
+    管理_外部数据库.open(store::storePath(programDir_.toStdString()), store::kDatabasePassword);
+    store::Result users = 管理_外部数据库.query(store::sql::userList());
+    QStringList names;
+    while (!users.atEnd()) {
+        names << QString::fromStdString(store::readRequiringText(users.read(1)));
+        users.moveNext();
+    }
+    sortUserNames(names);
+    QList<QTreeWidgetItem*> items;
+    items.reserve(names.size());
+    for (const QString& name : names) items << new QTreeWidgetItem(QStringList{name});
+    管理_超级列表框->addTopLevelItems(items);
+    if (!items.isEmpty()) 管理_超级列表框->setCurrentItem(items.first());
+}
+
+void AdminWindow::reloadUserList()
+{
+    管理_超级列表框->clear();
+    loadUserList();
+}
+
+void AdminWindow::enterPanelState(QWidget* panel)
+{
+    panel->show();
+    panel->raise();
+    管理_超级列表框->setEnabled(false);
+    管理删除用户_按钮->setEnabled(false);
+    管理口令更改_按钮->setEnabled(false);
+    管理退出_按钮->setEnabled(false);
+}
+
+void AdminWindow::leavePanelState(QWidget* panel)
+{
+    panel->hide();
+    管理_超级列表框->setEnabled(true);
+    管理删除用户_按钮->setEnabled(true);
+    管理口令更改_按钮->setEnabled(true);
+    管理退出_按钮->setEnabled(true);
+    // Keys never go to a hidden box: the list takes the focus back.
+    管理_超级列表框->setFocus();
+}
+
+void AdminWindow::closeAndOpen()
+{
+    管理_外部数据库.close();
+    管理_外部数据库.open(store::storePath(programDir_.toStdString()), store::kDatabasePassword);
+}
+
+QString AdminWindow::storedPassword(const QString& name)
+{
+    const store::Result found = 管理_外部数据库.query(store::sql::userLookup(name.toStdString()));
+    return QString::fromStdString(store::readAsText(found.read("password1")));
+}
+
+void AdminWindow::popUpMenu()
+{
+    if (!管理_超级列表框->isEnabled()) return;
+    管理界面_右击->popup(QCursor::pos() + QPoint(3, 3));
+}
+
+void AdminWindow::openDeletePanel()
+{
+    if (firstSelectedRow() < 0) {
+        shell::messageBox(QStringLiteral("没有用户"));
+        return;
+    }
+    enterPanelState(管理删除_图片框);
+    管理_编辑框->setFocus();
+}
+
+void AdminWindow::deleteSelectedUser()
+{
+    // The name is taken once: the reload below moves the selection.
+    const QString name = selectedUser();
+    const QString password = storedPassword(name);
+    if (管理_编辑框->text().isEmpty()) {
+        shell::messageBox(QStringLiteral("请输入口令"));
+        管理_编辑框->setFocus();
+        return;
+    }
+    if (管理_编辑框->text() != password) {
+        shell::messageBox(QStringLiteral("口令输入错误，请重新输入"));
+        管理_编辑框->clear();
+        管理_编辑框->setFocus();
+        return;
+    }
+    if (shell::messageBox(QStringLiteral("你确定删除？"), shell::Buttons::OkCancel) != shell::kAnswerOk) {
+        closeDeletePanel();
+        return;
+    }
+    if (!deleteUser(管理_外部数据库, name.toStdString())) {
+        closeAndOpen();
+        shell::messageBox(QStringLiteral("删除失败，用户未被删除，请重试"));
+        管理_编辑框->setFocus();
+        return;
+    }
+    reloadUserList();
+    leavePanelState(管理删除_图片框);
+    管理_编辑框->clear();
+    closeAndOpen();
+}
+
+void AdminWindow::closeDeletePanel()
+{
+    leavePanelState(管理删除_图片框);
+    管理_编辑框->clear();
+}
+
+void AdminWindow::openOldPasswordPanel()
+{
+    if (firstSelectedRow() < 0) {
+        shell::messageBox(QStringLiteral("没有用户"));
+        return;
+    }
+    enterPanelState(管理口令更改_图片框);
+    管理_编辑框1->setFocus();
+}
+
+void AdminWindow::checkOldPassword()
+{
+    const QString password = storedPassword(selectedUser());
+    if (管理_编辑框1->text().isEmpty()) {
+        shell::messageBox(QStringLiteral("请输入口令"));
+        管理_编辑框1->setFocus();
+        return;
+    }
+    if (管理_编辑框1->text() != password) {
+        shell::messageBox(QStringLiteral("口令输入错误，请重新输入"));
+        管理_编辑框1->clear();
+        管理_编辑框1->setFocus();
+        return;
+    }
+    if (shell::messageBox(QStringLiteral("你确定更改？"), shell::Buttons::OkCancel) != shell::kAnswerOk) {
+        closeOldPasswordPanel();
+        return;
+    }
+    // Still in panel state: the list and the side buttons stay disabled.
+    管理口令更改_图片框->hide();
+    管理口令更改_图片框1->show();
+    管理口令更改_图片框1->raise();
+    管理_编辑框1->clear();
+    管理_编辑框2->setFocus();
+}
+
+void AdminWindow::closeOldPasswordPanel()
+{
+    leavePanelState(管理口令更改_图片框);
+    管理_编辑框1->clear();
+}
+
+void AdminWindow::setNewPassword()
+{
+    const QString name = selectedUser();
+    const QString password = 管理_编辑框2->text();
+    const QString repeated = 管理_编辑框3->text();
+    if (password != repeated) {
+        shell::messageBox(QStringLiteral("您二次口令不一致，请重新输入"));
+        管理_编辑框2->clear();
+        管理_编辑框3->clear();
+        管理_编辑框2->setFocus();
+        return;
+    }
+    if (password.isEmpty()) {
+        shell::messageBox(QStringLiteral("请输入口令"));
+        管理_编辑框2->setFocus();
+        return;
+    }
+    const store::ExecResult r = 管理_外部数据库.execute(
+        store::sql::passwordUpdate(password.toStdString(), repeated.toStdString(), name.toStdString()));
+    closeAndOpen();
+    if (!r.ok || r.changes < 1) {
+        shell::messageBox(QStringLiteral("更改失败，口令未被更改，请重试"));
+        管理_编辑框2->setFocus();
+        return;
+    }
+    shell::messageBox(QStringLiteral("更改成功"));
+    管理_编辑框2->clear();
+    管理_编辑框3->clear();
+    leavePanelState(管理口令更改_图片框1);
+}
+
+void AdminWindow::closeNewPasswordPanel()
+{
+    leavePanelState(管理口令更改_图片框1);
+    管理_编辑框2->clear();
+    管理_编辑框3->clear();
+}
+
+void AdminWindow::exitWindow()
+{
+    shell::destroyWindow(this);
+    handBack();
+}
+
+void AdminWindow::closeEvent(QCloseEvent* event)
+{
+    handBack();
+    event->accept();
+}
+
+void AdminWindow::handBack()
+{
+    if (handedBack_) return;
+    handedBack_ = true;
+    管理_外部数据库.close();
+    if (reopenLogin_) reopenLogin_();
+}
+
+}  // namespace signin

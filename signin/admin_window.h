@@ -1,0 +1,96 @@
+// User administration: deletes users and changes their passwords, each after the current
+// password has been typed.
+#pragma once
+
+#include "store/store.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QString>
+#include <QStringList>
+#include <QTreeWidget>
+#include <QWidget>
+
+#include <functional>
+
+namespace signin {
+
+inline constexpr int kAdminClientWidth = 394;
+inline constexpr int kAdminClientHeight = 207;
+
+// The list's own order: letter case ignored first, then exact code points, so it is total.
+void sortUserNames(QStringList& names);
+
+// Deletes the user's row and the user's entry table, all or nothing. A table that is not there
+// is not a failure; a name that could never be a table, or the user directory itself, is never
+// dropped. False when the store did not carry the deletion out; then nothing changed.
+bool deleteUser(store::Connection& c, const std::string& name);
+
+// True when the store holds a table (or other object) whose name is exactly `name`.
+bool exactTableExists(store::Connection& c, const std::string& name);
+
+class AdminWindow : public QWidget {
+    Q_OBJECT
+public:
+    AdminWindow(const QString& programDir, std::function<void()> reopenLogin);
+    ~AdminWindow() override;
+
+    int firstSelectedRow() const;
+    QString selectedUser() const;
+    bool inPanelState() const;
+
+    void loadUserList();
+    void reloadUserList();
+
+    void openDeletePanel();
+    void deleteSelectedUser();
+    void closeDeletePanel();
+    void openOldPasswordPanel();
+    void checkOldPassword();
+    void closeOldPasswordPanel();
+    void setNewPassword();
+    void closeNewPasswordPanel();
+    void exitWindow();
+    void popUpMenu();
+
+    QTreeWidget* 管理_超级列表框;
+    QPushButton* 管理删除用户_按钮;
+    QPushButton* 管理口令更改_按钮;
+    QPushButton* 管理退出_按钮;
+    QWidget* 管理删除_图片框;
+    QWidget* 管理口令更改_图片框;
+    QWidget* 管理口令更改_图片框1;
+    QLabel* 管理_透明标签;
+    QLineEdit* 管理_编辑框;
+    QPushButton* 管理删除用户最终_按钮;
+    QPushButton* 管理小退出_按钮;
+    QLabel* 管理_透明标签1;
+    QLineEdit* 管理_编辑框1;
+    QPushButton* 管理口令更改次终_按钮;
+    QPushButton* 管理小退出_按钮1;
+    QLabel* 管理_透明标签2;
+    QLineEdit* 管理_编辑框2;
+    QLineEdit* 管理_编辑框3;
+    QPushButton* 管理口令更改最终_按钮1;
+    QPushButton* 管理小退出_按钮2;
+    QMenu* 管理界面_右击;
+    store::Connection 管理_外部数据库;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void enterPanelState(QWidget* panel);
+    void leavePanelState(QWidget* panel);
+    void closeAndOpen();
+    QString storedPassword(const QString& name);
+    void handBack();
+
+    QString programDir_;
+    std::function<void()> reopenLogin_;
+    bool handedBack_ = false;
+};
+
+}  // namespace signin

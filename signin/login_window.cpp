@@ -1,0 +1,238 @@
+#include "signin/login_window.h"
+
+#include "book/main_window.h"
+#include "shell/message_box.h"
+#include "shell/skin.h"
+#include "shell/startup.h"
+#include "shell/text936.h"
+#include "shell/window_layer.h"
+#include "signin/admin_window.h"
+#include "signin/new_user_window.h"
+
+#include <QFile>
+#include <QKeyEvent>
+
+// The banner lives in a static library: its resources must be pulled in by hand.
+static void loadAssets()
+{
+    Q_INIT_RESOURCE(assets);
+}
+
+namespace signin {
+
+QString lastUserPath(const QString& programDir)
+{
+    return programDir + QStringLiteral("/skin.ini");
+}
+
+QString readLastUser(const QString& programDir)
+{
+    QFile file(lastUserPath(programDir));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QByteArray bytes = file.readAll();
+    const qsizetype zero = bytes.indexOf('\0');
+    if (zero >= 0) bytes.truncate(zero);
+    return shell::fromCodePage936(bytes);
+}
+
+void writeLastUser(const QString& programDir, const QString& name)
+{
+    QFile file(lastUserPath(programDir));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+    file.write(shell::toCodePage936(name));
+}
+
+SignInRule decideSignIn(const QString& typedName, const QString& typedPassword, const QString& storedName,
+                        const QString& storedPassword)
+{
+    if (typedName != storedName) return SignInRule::UnknownUser;
+    if (typedName.isEmpty()) return SignInRule::EmptyName;
+    if (typedPassword != storedPassword) return SignInRule::WrongPassword;
+    if (typedPassword.isEmpty()) return SignInRule::EmptyPassword;
+    return SignInRule::Accepted;
+}
+
+LoginWindow::LoginWindow(const QString& programDir) : programDir_(programDir)
+{
+    setObjectName(QStringLiteral("登陆窗口"));
+    setWindowTitle(QStringLiteral("Vorbel账号管家--V5.0"));
+    shell::makeFixedWindow(this, kLoginClientWidth, kLoginClientHeight);
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+    setAutoFillBackground(true);
+    buildControls();
+    shell::closeOnEscape(this);
+    shell::centreOnScreen(this);
+
+    // Creation, step 1: the skin.
+    shell::applySkin(shell::kProgramSkin, programDir_);
+
+    // Step 2: the connection. A store that cannot be opened is told once, here, at start.
+    openConnection();
+    if (!登陆_外部数据库.isOpen()) shell::reportStoreUnavailable(QString::fromStdString(store::storePath(programDir_.toStdString())));
+
+    // Steps 3 and 4: the last user name, and then the password is what is missing.
+    用户名_编辑框->setText(readLastUser(programDir_));
+    if (!用户名_编辑框->text().isEmpty()) 口令_编辑框->setFocus();
+    else 用户名_编辑框->setFocus();
+}
+
+LoginWindow::~LoginWindow() = default;
+
+void LoginWindow::buildControls()
+{
+    auto whiteBox = [](QGroupBox* box) {
+        box->setStyleSheet(QStringLiteral(
+            "QGroupBox { background-color: white; border: 1px solid rgb(213,213,213); margin: 0px; padding: 0px; }"));
+    };
+    auto editBox = [](QLineEdit* box, const QString& accessibleName) {
+        box->setStyleSheet(QStringLiteral(
+            "QLineEdit { background-color: rgb(236,236,236); border: 1px solid rgb(160,160,160); color: black; }"));
+        box->setAccessibleName(accessibleName);
+        shell::limitTyping(box);
+    };
+
+    分组框1 = new QGroupBox(this);
+    分组框1->setObjectName(QStringLiteral("分组框1"));
+    分组框1->setGeometry(-2, -1, 350, 231);
+    whiteBox(分组框1);
+
+    图片框1 = new shell::PictureBox(分组框1);
+    图片框1->setObjectName(QStringLiteral("图片框1"));
+    图片框1->setGeometry(-158, 0, 636, 109);
+    loadAssets();
+    图片框1->setPicture(QPixmap(QStringLiteral(":/assets/banner.jpg")));
+
+    分组框2 = new QGroupBox(分组框1);
+    分组框2->setObjectName(QStringLiteral("分组框2"));
+    分组框2->setGeometry(3, 105, 312, 139);
+    whiteBox(分组框2);
+
+    const QColor grey(96, 96, 96);
+    用户名_透明标签 = new QLabel(QStringLiteral("用户名："), 分组框2);
+    用户名_透明标签->setObjectName(QStringLiteral("用户名_透明标签"));
+    用户名_透明标签->setGeometry(3, 25, 64, 32);
+    shell::makeTransparentLabel(用户名_透明标签, grey, shell::kaitiFont(16));
+
+    用户名_编辑框 = new QLineEdit(分组框2);
+    用户名_编辑框->setObjectName(QStringLiteral("用户名_编辑框"));
+    用户名_编辑框->setGeometry(78, 28, 140, 26);
+    editBox(用户名_编辑框, QStringLiteral("用户名"));
+
+    口令_透明标签 = new QLabel(QStringLiteral("口  令："), 分组框2);
+    口令_透明标签->setObjectName(QStringLiteral("口令_透明标签"));
+    口令_透明标签->setGeometry(4, 68, 64, 28);
+    shell::makeTransparentLabel(口令_透明标签, grey, shell::kaitiFont(16));
+
+    口令_编辑框 = new QLineEdit(分组框2);
+    口令_编辑框->setObjectName(QStringLiteral("口令_编辑框"));
+    口令_编辑框->setGeometry(78, 70, 140, 26);
+    口令_编辑框->setEchoMode(QLineEdit::Password);
+    editBox(口令_编辑框, QStringLiteral("口令"));
+
+    登陆_按钮 = new QPushButton(QStringLiteral("登陆"), 分组框2);
+    登陆_按钮->setObjectName(QStringLiteral("登陆_按钮"));
+    登陆_按钮->setGeometry(239, 26, 64, 29);
+    登陆_按钮->setAutoDefault(false);
+
+    按钮1 = new QPushButton(QStringLiteral("新建"), 分组框2);
+    按钮1->setObjectName(QStringLiteral("按钮1"));
+    按钮1->setGeometry(239, 69, 64, 29);
+    按钮1->setAutoDefault(false);
+
+    // Inside the window, in the white area below the buttons, so it can be seen and clicked.
+    删除用户_超级链接框1 = new shell::LinkLabel(QStringLiteral("管理用户"), this);
+    删除用户_超级链接框1->setObjectName(QStringLiteral("删除用户_超级链接框1"));
+    删除用户_超级链接框1->setGeometry(225, 204, 88, 24);
+    删除用户_超级链接框1->setColours(QColor(0, 0, 255), QColor(128, 0, 0), QColor(51, 153, 255));
+    删除用户_超级链接框1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    setTabOrder(用户名_编辑框, 口令_编辑框);
+    setTabOrder(口令_编辑框, 登陆_按钮);
+    setTabOrder(登陆_按钮, 按钮1);
+
+    shell::refuseSpace(用户名_编辑框);
+    shell::onEnter(用户名_编辑框, [this] { signIn(); });
+    shell::onEnter(口令_编辑框, [this] { signIn(); });
+    shell::onEnter(登陆_按钮, [this] { signIn(); });
+    connect(登陆_按钮, &QPushButton::clicked, this, &LoginWindow::signIn);
+    connect(按钮1, &QPushButton::clicked, this, &LoginWindow::openNewUserWindow);
+    connect(删除用户_超级链接框1, &shell::LinkLabel::leftButtonDown, this, &LoginWindow::openAdministrationWindow);
+}
+
+void LoginWindow::openConnection()
+{
+    ++connectionOpens_;
+    登陆_外部数据库.open(store::storePath(programDir_.toStdString()), store::kDatabasePassword);
+}
+
+void LoginWindow::signIn()
+{
+    const QString name = 用户名_编辑框->text();
+    const store::Result found = 登陆_外部数据库.query(store::sql::userLookup(name.toStdString()));
+    const QString storedName = QString::fromStdString(store::readAsText(found.read("username")));
+    const QString storedPassword = QString::fromStdString(store::readAsText(found.read("password1")));
+    const auto emptyBothBoxes = [this] {
+        用户名_编辑框->clear();
+        口令_编辑框->clear();
+        用户名_编辑框->setFocus();
+    };
+
+    switch (decideSignIn(name, 口令_编辑框->text(), storedName, storedPassword)) {
+    case SignInRule::UnknownUser:
+        shell::messageBox(QStringLiteral("此用户没有创建"));
+        emptyBothBoxes();
+        break;
+    case SignInRule::EmptyName:
+        shell::messageBox(QStringLiteral("请输入用户名"));
+        emptyBothBoxes();
+        break;
+    case SignInRule::WrongPassword:
+        shell::messageBox(QStringLiteral("您输入的口令错误！"));
+        口令_编辑框->clear();
+        口令_编辑框->setFocus();
+        break;
+    case SignInRule::EmptyPassword:
+        shell::messageBox(QStringLiteral("请输入口令！"));
+        口令_编辑框->clear();
+        口令_编辑框->setFocus();
+        break;
+    case SignInRule::Accepted: {
+        登陆_外部数据库.close();
+        hide();
+        book::LoginLink link;
+        link.userName = [this] { return 用户名_编辑框->text(); };
+        link.comeBack = [this] { comeBack(); };
+        auto* book = new book::MainWindow(programDir_, std::move(link));
+        book->show();
+        break;
+    }
+    }
+    writeLastUser(programDir_, 用户名_编辑框->text());
+    if (用户名_编辑框->text().isEmpty()) 用户名_编辑框->setFocus();
+}
+
+void LoginWindow::comeBack()
+{
+    openConnection();
+    用户名_编辑框->clear();
+    口令_编辑框->clear();
+    show();
+    activateWindow();
+    用户名_编辑框->setFocus();
+}
+
+void LoginWindow::openNewUserWindow()
+{
+    登陆_外部数据库.close();
+    shell::runModalDialog(new NewUserWindow(programDir_, [this] { openConnection(); }));
+}
+
+void LoginWindow::openAdministrationWindow()
+{
+    登陆_外部数据库.close();
+    shell::runModalDialog(new AdminWindow(programDir_, [this] { openConnection(); }));
+}
+
+}  // namespace signin

@@ -1,0 +1,69 @@
+// The first window: signs a user in and leads to the other windows.
+#pragma once
+
+#include "shell/controls.h"
+#include "store/store.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+
+namespace signin {
+
+inline constexpr int kLoginClientWidth = 313;
+inline constexpr int kLoginClientHeight = 229;
+
+// The last-user file skin.ini: code page 936 bytes, no terminator. Reading stops at the first
+// zero byte; a missing file reads as empty text. Writing replaces the whole file, silently.
+QString lastUserPath(const QString& programDir);
+QString readLastUser(const QString& programDir);
+void writeLastUser(const QString& programDir, const QString& name);
+
+// The sign-in rules, first match wins. U and P are the stored name and password the lookup
+// read (both empty when the name has no row).
+enum class SignInRule { UnknownUser, EmptyName, WrongPassword, EmptyPassword, Accepted };
+SignInRule decideSignIn(const QString& typedName, const QString& typedPassword, const QString& storedName,
+                        const QString& storedPassword);
+
+class LoginWindow : public QWidget {
+    Q_OBJECT
+public:
+    // Runs the creation steps: skin, connection, last user name.
+    explicit LoginWindow(const QString& programDir);
+    ~LoginWindow() override;
+
+    const QString& programDir() const { return programDir_; }
+
+    void signIn();                  // one sign-in attempt
+    void openNewUserWindow();       // "新建"
+    void openAdministrationWindow();  // the link "管理用户"
+    void comeBack();                // the main window's "返回"
+
+    // Opens 登陆_外部数据库 with the store path and the database password. Every way back to
+    // this window calls it exactly once; the count is there to show that.
+    void openConnection();
+    int connectionOpens() const { return connectionOpens_; }
+
+    QGroupBox* 分组框1;
+    shell::PictureBox* 图片框1;
+    QGroupBox* 分组框2;
+    QLabel* 用户名_透明标签;
+    QLineEdit* 用户名_编辑框;
+    QLabel* 口令_透明标签;
+    QLineEdit* 口令_编辑框;
+    QPushButton* 登陆_按钮;
+    QPushButton* 按钮1;
+    shell::LinkLabel* 删除用户_超级链接框1;
+    store::Connection 登陆_外部数据库;
+
+private:
+    void buildControls();
+
+    QString programDir_;
+    int connectionOpens_ = 0;
+};
+
+}  // namespace signin

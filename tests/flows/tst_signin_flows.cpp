@@ -1,0 +1,147 @@
+// Journeys through the login window, its dialogs and the account book.
+#include "book/main_window.h"
+#include "shell/startup.h"
+#include "signin/admin_window.h"
+#include "signin/login_window.h"
+#include "signin/new_user_window.h"
+#include "tests/support/message_boxes.h"
+#include "tests/support/program_dir.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+using testsupport::MessageBoxes;
+using testsupport::ProgramDir;
+
+namespace {
+
+book::MainWindow* theBook()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* b = qobject_cast<book::MainWindow*>(w); b && b->isVisible()) return b;
+    return nullptr;
+}
+
+void signIn(signin::LoginWindow& login, const QString& name, const QString& password)
+{
+    login.用户名_编辑框->setText(name);
+    login.口令_编辑框->setText(password);
+    login.登陆_按钮->click();
+}
+
+QStringList accounts(book::MainWindow* b)
+{
+    QStringList out;
+    for (int row = 0; row < b->主界面_超级列表框->rowCount(); ++row) out << b->主界面_超级列表框->cellText(row, 1);
+    return out;
+}
+
+}  // namespace
+
+class TestSigninFlows : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { shell::setupFonts(); }
+    void cleanup()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<book::MainWindow*>(w)) delete w;
+    }
+
+    void newUserSignsInAtOnceToAnEmptyBook();
+    void returnThenAnotherUser();
+    void linkOpensTheAdministrationWindowVisible();
+};
+
+void TestSigninFlows::newUserSignsInAtOnceToAnEmptyBook()
+{
+    ProgramDir dir;
+    MessageBoxes boxes;
+    signin::LoginWindow login(dir.path());
+    login.show();
+    QTimer::singleShot(0, &login, [] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* d = qobject_cast<signin::NewUserWindow*>(w); d && d->isVisible()) {
+                testsupport::typeText(d->新建用户名_编辑框, QStringLiteral("王五"));
+                d->新建密码_编辑框->setText(QStringLiteral("pw"));
+                d->新建密码_编辑框1->setText(QStringLiteral("pw"));
+                d->新建_按钮->click();
+            }
+        }
+    });
+    login.按钮1->click();
+    QCOMPARE(boxes.texts(), QStringList{QStringLiteral("成功创建用户")});
+
+    signIn(login, QStringLiteral("王五"), QStringLiteral("pw"));
+    book::MainWindow* b = theBook();
+    QVERIFY(b);
+    QVERIFY(login.isHidden());
+    QCOMPARE(b->标签1->text(), QStringLiteral("王五"));
+    QCOMPARE(b->主界面_超级列表框->rowCount(), 0);
+    QCOMPARE(boxes.texts().size(), 1);
+}
+
+void TestSigninFlows::returnThenAnotherUser()
+{
+    ProgramDir dir;
+    dir.addUser(QStringLiteral("alice"), QStringLiteral("a"));
+    dir.addEntry(QStringLiteral("alice"), QStringLiteral("mail"), QStringLiteral("m"), QString());
+    dir.addEntry(QStringLiteral("alice"), QStringLiteral("bank"), QStringLiteral("b"), QString());
+    dir.addUser(QStringLiteral("bob"), QStringLiteral("b"));
+    dir.addEntry(QStringLiteral("bob"), QStringLiteral("game"), QStringLiteral("g"), QString());
+    MessageBoxes boxes;
+    signin::LoginWindow login(dir.path());
+    login.show();
+
+    signIn(login, QStringLiteral("alice"), QStringLiteral("a"));
+    QPointer<book::MainWindow> first = theBook();
+    QVERIFY(first);
+    QCOMPARE(accounts(first), (QStringList{"mail", "bank"}));
+
+    first->主界面_返回按钮->click();
+    QVERIFY(login.isVisible());
+    QCOMPARE(login.用户名_编辑框->text(), QString());
+    QCOMPARE(login.口令_编辑框->text(), QString());
+    QCOMPARE(login.focusWidget(), login.用户名_编辑框);
+    QVERIFY(login.登陆_外部数据库.isOpen());
+    QTRY_VERIFY(first.isNull());
+    // Coming back does not read the last-user file again.
+    QCOMPARE(dir.readFile(QStringLiteral("skin.ini")), QByteArray("alice"));
+
+    signIn(login, QStringLiteral("bob"), QStringLiteral("b"));
+    book::MainWindow* second = theBook();
+    QVERIFY(second);
+    QCOMPARE(second->标签1->text(), QStringLiteral("bob"));
+    QCOMPARE(accounts(second), QStringList{QStringLiteral("game")});
+    QCOMPARE(dir.readFile(QStringLiteral("skin.ini")), QByteArray("bob"));
+    QCOMPARE(boxes.texts(), QStringList());
+}
+
+void TestSigninFlows::linkOpensTheAdministrationWindowVisible()
+{
+    ProgramDir dir;
+    dir.addUser(QStringLiteral("alice"), QStringLiteral("a"));
+    signin::LoginWindow login(dir.path());
+    login.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&login));
+    QStringList seen;
+    QTimer::singleShot(0, &login, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* d = qobject_cast<signin::AdminWindow*>(w); d && d->isVisible()) {
+                for (int i = 0; i < d->管理_超级列表框->topLevelItemCount(); ++i)
+                    seen << d->管理_超级列表框->topLevelItem(i)->text(0);
+                d->管理退出_按钮->click();
+            }
+        }
+    });
+    QTest::mousePress(login.删除用户_超级链接框1, Qt::LeftButton, Qt::NoModifier, QPoint(20, 12));
+    QCOMPARE(seen, QStringList{QStringLiteral("alice")});
+    QVERIFY(login.isEnabled());
+    QVERIFY(login.删除用户_超级链接框1->visited());
+}
+
+QTEST_MAIN(TestSigninFlows)
+#include "tst_signin_flows.moc"

@@ -1,0 +1,327 @@
+// The window layer on real widgets: code page 936, typing limit, keys, modal dialogs, ending.
+#include "shell/message_box.h"
+#include "shell/startup.h"
+#include "shell/text936.h"
+#include "shell/window_layer.h"
+#include "store/store.h"
+#include "tests/support/message_boxes.h"
+#include "tests/support/program_dir.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFontInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+// Counts the close requests it gets.
+class Window : public QWidget {
+public:
+    int closeRequests = 0;
+
+protected:
+    void closeEvent(QCloseEvent* e) override
+    {
+        ++closeRequests;
+        e->accept();
+    }
+};
+
+}  // namespace
+
+class TestShell : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { shell::setupFonts(); }
+
+    void codePage936_data();
+    void codePage936();
+    void typingLimit_data();
+    void typingLimit();
+    void pasteIsCut_data();
+    void pasteIsCut();
+    void spaceRefusedEnterSeen_data();
+    void spaceRefusedEnterSeen();
+    void modifierBits_data();
+    void modifierBits();
+    void escapeIsCloseRequest();
+    void modalDialogDisablesTheOthers();
+    void destroyRaisesNoCloseRequest();
+    void fontsAreSubstituted_data();
+    void fontsAreSubstituted();
+    void fatalDataTypeErrorEndsWithMinusOne();
+    void endProgramRunsShutdownThenExitsZero();
+    void messageBoxAnswers();
+};
+
+void TestShell::codePage936_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty") << QString() << QByteArray();
+    QTest::newRow("ascii") << QStringLiteral("bob_1") << QByteArray("bob_1");
+    QTest::newRow("chinese") << QStringLiteral("张三") << QByteArray("\xd5\xc5\xc8\xfd");
+    QTest::newRow("full-width punctuation") << QStringLiteral("！：") << QByteArray("\xa3\xa1\xa3\xba");
+    QTest::newRow("outside GBK takes four bytes") << QStringLiteral("😀") << QByteArray("\x94\x39\xfc\x36");
+}
+
+void TestShell::codePage936()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(shell::toCodePage936(text), bytes);
+    QCOMPARE(shell::fromCodePage936(bytes), text);
+    QCOMPARE(shell::codePage936Length(text), bytes.size());
+}
+
+void TestShell::typingLimit_data()
+{
+    QTest::addColumn<QString>("setByProgram");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("8 Chinese fit, a 9th is refused") << QString() << QStringLiteral("一二三四五六七八九")
+                                                     << QStringLiteral("一二三四五六七八");
+    QTest::newRow("15 ASCII, then a Chinese refused whole, then ASCII fits")
+        << QString() << QStringLiteral("abcdefghijklmno中p") << QStringLiteral("abcdefghijklmnop");
+    QTest::newRow("a four-byte character that would cross") << QStringLiteral("abcdefghijklm") << QStringLiteral("😀")
+                                                            << QStringLiteral("abcdefghijklm");
+    QTest::newRow("program text longer than the limit stays whole, typing refused")
+        << QStringLiteral("一二三四五六七八九十") << QStringLiteral("a") << QStringLiteral("一二三四五六七八九十");
+}
+
+void TestShell::typingLimit()
+{
+    QFETCH(QString, setByProgram);
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+    QLineEdit box;
+    shell::limitTyping(&box);
+    box.setText(setByProgram);
+    testsupport::typeText(&box, typed);
+    QCOMPARE(box.text(), expected);
+}
+
+void TestShell::pasteIsCut_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("cursor");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("cursorAfter");
+    QTest::newRow("long paste keeps what fits") << QString() << 0 << QStringLiteral("0123456789abcdefghij")
+                                                << QStringLiteral("0123456789abcdef") << 16;
+    QTest::newRow("a Chinese character that would cross ends the paste")
+        << QStringLiteral("0123456789abcd") << 14 << QStringLiteral("x中y") << QStringLiteral("0123456789abcdx") << 15;
+    QTest::newRow("paste in the middle") << QStringLiteral("一二三四五六") << 3 << QStringLiteral("甲乙丙")
+                                         << QStringLiteral("一二三甲乙四五六") << 5;
+}
+
+void TestShell::pasteIsCut()
+{
+    QFETCH(QString, before);
+    QFETCH(int, cursor);
+    QFETCH(QString, pasted);
+    QFETCH(QString, expected);
+    QFETCH(int, cursorAfter);
+    QLineEdit box;
+    shell::limitTyping(&box);
+    box.setText(before);
+    box.setCursorPosition(cursor);
+    QApplication::clipboard()->setText(pasted);
+    box.paste();
+    QCOMPARE(box.text(), expected);
+    QCOMPARE(box.cursorPosition(), cursorAfter);
+    // Deleting still works once the box is full.
+    QTest::keyClick(&box, Qt::Key_Backspace);
+    QVERIFY(shell::codePage936Length(box.text()) < shell::codePage936Length(expected));
+}
+
+void TestShell::spaceRefusedEnterSeen_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("expectedText");
+    QTest::addColumn<int>("enters");
+    QTest::addColumn<int>("returnPressed");
+    QTest::newRow("space") << int(Qt::Key_Space) << int(Qt::NoModifier) << QString() << 0 << 0;
+    QTest::newRow("shift+space") << int(Qt::Key_Space) << int(Qt::ShiftModifier) << QString() << 0 << 0;
+    QTest::newRow("ctrl+space") << int(Qt::Key_Space) << int(Qt::ControlModifier) << QString() << 0 << 0;
+    QTest::newRow("a letter passes") << int(Qt::Key_A) << int(Qt::NoModifier) << QStringLiteral("a") << 0 << 0;
+    QTest::newRow("return") << int(Qt::Key_Return) << int(Qt::NoModifier) << QString() << 1 << 1;
+    QTest::newRow("keypad enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << QString() << 1 << 1;
+    QTest::newRow("shift+return") << int(Qt::Key_Return) << int(Qt::ShiftModifier) << QString() << 1 << 1;
+    QTest::newRow("ctrl+enter") << int(Qt::Key_Enter) << int(Qt::ControlModifier | Qt::KeypadModifier) << QString() << 1 << 1;
+}
+
+void TestShell::spaceRefusedEnterSeen()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, expectedText);
+    QFETCH(int, enters);
+    QFETCH(int, returnPressed);
+    QLineEdit box;
+    int seenEnters = 0;
+    int seenReturn = 0;
+    shell::refuseSpace(&box);
+    shell::onEnter(&box, [&] { ++seenEnters; });
+    connect(&box, &QLineEdit::returnPressed, this, [&] { ++seenReturn; });
+    const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : key == Qt::Key_A ? QStringLiteral("a") : QString();
+    QTest::sendKeyEvent(QTest::Click, &box, Qt::Key(key), text, Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(box.text(), expectedText);
+    QCOMPARE(seenEnters, enters);
+    // Enter is let through: the box still sees it.
+    QCOMPARE(seenReturn, returnPressed);
+}
+
+void TestShell::modifierBits_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("bits");
+    QTest::newRow("plain") << int(Qt::Key_C) << int(Qt::NoModifier) << 0;
+    QTest::newRow("ctrl+c") << int(Qt::Key_C) << int(Qt::ControlModifier) << 1;
+    QTest::newRow("ctrl+shift+alt+c") << int(Qt::Key_C) << int(Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier) << 7;
+    QTest::newRow("the ctrl key itself") << int(Qt::Key_Control) << int(Qt::ControlModifier) << 0;
+    QTest::newRow("shift key with ctrl held") << int(Qt::Key_Shift) << int(Qt::ControlModifier | Qt::ShiftModifier) << 1;
+}
+
+void TestShell::modifierBits()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, bits);
+    const QKeyEvent e(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(shell::modifierBits(e), bits);
+}
+
+void TestShell::escapeIsCloseRequest()
+{
+    Window w;
+    auto* box = new QLineEdit(&w);
+    shell::closeOnEscape(&w);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Escape);
+    QCOMPARE(w.closeRequests, 1);
+    QVERIFY(!w.isVisible());
+}
+
+void TestShell::modalDialogDisablesTheOthers()
+{
+    QWidget login;
+    QWidget disabledBefore;
+    disabledBefore.setEnabled(false);
+    login.show();
+    bool loginEnabledInside = true;
+    bool dialogVisible = false;
+    QPointer<Window> dialog = new Window;
+    QTimer::singleShot(0, this, [&] {
+        loginEnabledInside = login.isEnabled();
+        dialogVisible = dialog->isVisible() && dialog->isModal() && dialog->isWindow();
+        dialog->close();
+    });
+    shell::runModalDialog(dialog);
+    QVERIFY(!loginEnabledInside);
+    QVERIFY(dialogVisible);
+    QVERIFY(login.isEnabled());
+    QVERIFY(!disabledBefore.isEnabled());
+    QTRY_VERIFY(dialog.isNull());  // closed means gone
+
+    // Destroying it ends the dialog too.
+    QPointer<Window> second = new Window;
+    QTimer::singleShot(0, this, [&] { shell::destroyWindow(second); });
+    shell::runModalDialog(second);
+    QVERIFY(second.isNull());
+    QVERIFY(login.isEnabled());
+}
+
+void TestShell::destroyRaisesNoCloseRequest()
+{
+    QPointer<Window> w = new Window;
+    w->show();
+    int requests = -1;
+    connect(w, &QObject::destroyed, this, [&] { requests = 0; });
+    const Window* raw = w;
+    shell::destroyWindow(w);
+    QVERIFY(!raw->isVisible());
+    QCOMPARE(raw->closeRequests, 0);
+    QTRY_VERIFY(w.isNull());
+    QCOMPARE(requests, 0);
+}
+
+void TestShell::fontsAreSubstituted_data()
+{
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<QString>("used");
+    QTest::newRow("楷体") << QStringLiteral("楷体") << QStringLiteral("AR PL UKai CN");
+    QTest::newRow("微软雅黑") << QStringLiteral("微软雅黑") << QStringLiteral("WenQuanYi Micro Hei");
+    QTest::newRow("default face") << QString() << QStringLiteral("WenQuanYi Micro Hei");
+}
+
+void TestShell::fontsAreSubstituted()
+{
+    QFETCH(QString, asked);
+    QFETCH(QString, used);
+    const QFont font = asked.isEmpty() ? QApplication::font() : QFont(asked);
+    QCOMPARE(QFontInfo(font).family(), used);
+}
+
+void TestShell::fatalDataTypeErrorEndsWithMinusOne()
+{
+    int exitCode = 1;
+    QString shown;
+    shell::setExitHandler([&](int code) { exitCode = code; });
+    shell::installFatalDataTypeHandler();
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (box && box->isVisible()) {
+                shown = box->text();
+                QVERIFY(box->parentWidget() == nullptr);
+                box->button(QMessageBox::Ok)->click();
+            }
+        }
+    });
+    poll.start(5);
+    store::Value number;
+    number.kind = store::Kind::Int;
+    number.number = 7;
+    store::readRequiringText(number);
+    shell::setExitHandler(nullptr);
+    QCOMPARE(exitCode, -1);
+    QCOMPARE(shown, shell::fatalDataTypeText());
+    QVERIFY(shown.contains(QLatin1Char('5')));
+}
+
+void TestShell::endProgramRunsShutdownThenExitsZero()
+{
+    QStringList order;
+    shell::atShutdown([&] { order << QStringLiteral("shutdown"); });
+    shell::setExitHandler([&](int code) { order << QString::number(code); });
+    shell::endProgram();
+    shell::setExitHandler(nullptr);
+    QCOMPARE(order, (QStringList{QStringLiteral("shutdown"), QStringLiteral("0")}));
+}
+
+void TestShell::messageBoxAnswers()
+{
+    testsupport::MessageBoxes boxes;
+    boxes.queue({shell::kAnswerOk, shell::kAnswerCancel});
+    QCOMPARE(shell::messageBox(QStringLiteral("你确定删除？"), shell::Buttons::OkCancel), shell::kAnswerOk);
+    QCOMPARE(shell::messageBox(QStringLiteral("你确定删除？"), shell::Buttons::OkCancel), shell::kAnswerCancel);
+    QCOMPARE(boxes.seen().size(), 2);
+    QCOMPARE(boxes.seen().first().caption, QStringLiteral("信息："));
+}
+
+QTEST_MAIN(TestShell)
+#include "tst_shell.moc"

@@ -1,0 +1,179 @@
+// The built program placing and calling its skin library, run in a child process from a copy of
+// the program directory. A Qt plugin in the child answers its message boxes and closes the login
+// window once shown, logging both (skin/testing/answer_boxes.cpp).
+#include "shell/skin.h"
+#include "skin/skin_data.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <cerrno>
+#include <cstdint>
+
+namespace {
+
+QString buildDir() { return QString::fromLocal8Bit(qgetenv("VORBEL_BUILD_DIR")); }
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray bytesOf(skin_data::Bytes b) { return QByteArray(reinterpret_cast<const char*>(b.data), b.size); }
+
+QString fnv(const QByteArray& bytes)
+{
+    std::uint32_t h = 2166136261u;
+    for (char c : bytes)
+        h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return QString::asprintf("%08x", h);
+}
+
+QByteArray dosAttributes(const QString& path)
+{
+    char value[64];
+    const ssize_t n = ::getxattr(QFile::encodeName(path).constData(), "user.DOSATTRIB", value, sizeof value);
+    if (n < 0)
+        return errno == ENOTSUP ? QByteArray("unsupported") : QByteArray();
+    return QByteArray(value, static_cast<int>(n));
+}
+
+const QString kLoginShown = QStringLiteral("window Vorbel账号管家--V5.0");
+
+// A program directory holding a copy of the built program and its store.
+struct ProgramDir {
+    QTemporaryDir dir;
+    int exitCode = -100;
+    QStringList answers;  // what the child's plugin saw, in order
+    QString record;       // the recording library's lines
+
+    ProgramDir()
+    {
+        QFile::copy(buildDir() + QStringLiteral("/vorbel"), path(QStringLiteral("vorbel")));
+        QFile::copy(buildDir() + QStringLiteral("/management.mdb"), path(QStringLiteral("management.mdb")));
+    }
+    QString path(const QString& name) const { return dir.filePath(name); }
+    QString library() const { return path(QStringLiteral("SkinH_EL.dll")); }
+
+    bool run()
+    {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("answerboxes"));
+        env.insert(QStringLiteral("QT_PLUGIN_PATH"), buildDir() + QStringLiteral("/testing/plugins"));
+        env.insert(QStringLiteral("VORBEL_ANSWER_LOG"), path(QStringLiteral("answers.txt")));
+        env.insert(QStringLiteral("VORBEL_SKIN_RECORD"), path(QStringLiteral("record.txt")));
+        child.setProcessEnvironment(env);
+        child.setWorkingDirectory(dir.path());
+        child.start(path(QStringLiteral("vorbel")), {});
+        if (!child.waitForFinished(60000)) {
+            child.kill();
+            child.waitForFinished();
+            return false;
+        }
+        if (child.exitStatus() != QProcess::NormalExit)
+            return false;
+        exitCode = child.exitCode();
+        answers = QString::fromUtf8(readFile(path(QStringLiteral("answers.txt")))).split(u'\n', Qt::SkipEmptyParts);
+        record = QString::fromUtf8(readFile(path(QStringLiteral("record.txt"))));
+        return true;
+    }
+};
+
+}  // namespace
+
+class TestSkinProgram : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // Until the program opens its login window there is nothing to start.
+        if (!QFile::exists(QString::fromLocal8Bit(qgetenv("VORBEL_SOURCE_DIR")) + QStringLiteral("/signin/login_window.cpp")))
+            QSKIP("no login window yet");
+    }
+
+    void firstRunWritesTheLibraryHidden()
+    {
+        ProgramDir program;
+        QVERIFY(program.run());
+        QCOMPARE(program.answers, QStringList{kLoginShown});
+        QCOMPARE(program.exitCode, 0);
+        QCOMPARE(readFile(program.library()), bytesOf(skin_data::library()));
+        const QByteArray attributes = dosAttributes(program.library());
+        if (attributes == "unsupported")
+            QSKIP("the file system keeps no user attributes");
+        QCOMPARE(attributes, QByteArray("0x2"));
+
+        // The second run finds it and leaves it as it is.
+        struct stat before {};
+        QCOMPARE(::stat(QFile::encodeName(program.library()).constData(), &before), 0);
+        QVERIFY(program.run());
+        struct stat after {};
+        QCOMPARE(::stat(QFile::encodeName(program.library()).constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    }
+
+    void skin30IsAttachedOnceBeforeTheLoginWindowShows()
+    {
+        ProgramDir program;
+        const QByteArray recorder = readFile(buildDir() + QStringLiteral("/testing/libskin_recorder.so"));
+        QVERIFY(writeFile(program.library(), recorder));
+        const QByteArray name = QFile::encodeName(program.library());
+        QCOMPARE(::chmod(name.constData(), 0700), 0);
+        const bool hasAttributes = ::setxattr(name.constData(), "user.DOSATTRIB", "0x20", 4, 0) == 0;
+
+        QVERIFY(program.run());
+        const QByteArray theme = bytesOf(skin_data::resource(30));
+        QCOMPARE(program.record, QStringLiteral("data=some length=%1 fnv=%2 text=empty ints=0,0,0 visible=0\n")
+                                     .arg(theme.size())
+                                     .arg(fnv(theme)));
+        QCOMPARE(program.answers, QStringList{kLoginShown});
+        QCOMPARE(program.exitCode, 0);
+
+        struct stat after {};
+        QCOMPARE(::stat(name.constData(), &after), 0);
+        QCOMPARE(after.st_mode & 0777, 0700u);
+        QCOMPARE(readFile(program.library()), recorder);
+        if (hasAttributes)
+            QCOMPARE(dosAttributes(program.library()), QByteArray("0x20"));
+    }
+
+    void unusableLibraryEndsTheProgram_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("not a library") << QByteArray("MZ\x90\x00 this is no ELF file", 26);
+        QTest::newRow("cut off") << bytesOf(skin_data::library()).left(8192);
+        QTest::newRow("no entry point")
+            << readFile(buildDir() + QStringLiteral("/testing/plugins/generic/libanswer_boxes.so"));
+    }
+    void unusableLibraryEndsTheProgram()
+    {
+        QFETCH(QByteArray, content);
+        ProgramDir program;
+        QVERIFY(writeFile(program.library(), content));
+        QVERIFY(program.run());
+        // The message, then the end: the login window never shows.
+        QCOMPARE(program.answers, QStringList{QStringLiteral("box ") + shell::skinFailureText()});
+        QCOMPARE(program.exitCode, 255);
+        QCOMPARE(readFile(program.library()), content);
+    }
+};
+
+QTEST_MAIN(TestSkinProgram)
+#include "tst_skin_program.moc"

@@ -1,0 +1,265 @@
+// The login window on real widgets over a real store in a temporary program directory.
+#include "book/main_window.h"
+#include "shell/startup.h"
+#include "shell/text936.h"
+#include "signin/login_window.h"
+#include "tests/support/message_boxes.h"
+#include "tests/support/program_dir.h"
+
+#include <sqlite3.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QTest>
+
+using testsupport::ProgramDir;
+
+namespace {
+
+void closeMainWindows()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<book::MainWindow*>(w)) delete w;
+}
+
+int mainWindows()
+{
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<book::MainWindow*>(w)) ++n;
+    return n;
+}
+
+}  // namespace
+
+class TestLoginWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { shell::setupFonts(); }
+    void cleanup() { closeMainWindows(); }
+
+    void windowAndControls();
+    void signInRules_data();
+    void signInRules();
+    void lastUserAtStart_data();
+    void lastUserAtStart();
+    void spaceRefusedPasteKept();
+    void enterStartsOneAttempt_data();
+    void enterStartsOneAttempt();
+    void storeUnavailableAtStart_data();
+    void storeUnavailableAtStart();
+    void escapeClosesTheWindow();
+};
+
+void TestLoginWindow::windowAndControls()
+{
+    ProgramDir dir;
+    signin::LoginWindow w(dir.path());
+    QCOMPARE(w.windowTitle(), QStringLiteral("Vorbel账号管家--V5.0"));
+    QCOMPARE(w.size(), QSize(313, 229));
+    QCOMPARE(w.minimumSize(), w.maximumSize());
+    QVERIFY(!(w.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    // The link lies inside the window, where it can be seen and clicked.
+    QVERIFY(w.rect().contains(w.删除用户_超级链接框1->geometry()));
+    QCOMPARE(w.删除用户_超级链接框1->text(), QStringLiteral("管理用户"));
+    QCOMPARE(w.口令_编辑框->echoMode(), QLineEdit::Password);
+    QVERIFY(!w.登陆_按钮->autoDefault() && !w.按钮1->autoDefault());
+    QCOMPARE(w.findChild<QLineEdit*>(QStringLiteral("用户名_编辑框")), w.用户名_编辑框);
+    // The banner is drawn whole inside the box, keeping its 479 x 166 shape.
+    QCOMPARE(w.图片框1->picture().size(), QSize(479, 166));
+    const QRect drawn = w.图片框1->pictureRect();
+    QVERIFY(w.图片框1->rect().contains(drawn));
+    QVERIFY(qAbs(drawn.width() * 166 - drawn.height() * 479) < 479);
+}
+
+void TestLoginWindow::signInRules_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("message");  // empty: accepted
+    QTest::addColumn<QString>("nameAfter");
+    QTest::addColumn<QString>("passwordAfter");
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QByteArray>("lastUser");
+
+    const QString name = QStringLiteral("用户名_编辑框");
+    const QString pw = QStringLiteral("口令_编辑框");
+    QTest::newRow("unknown name") << "carol" << "x" << "此用户没有创建" << "" << "" << name << QByteArray();
+    QTest::newRow("name differing in letter case") << "Alice" << "secret" << "此用户没有创建" << "" << "" << name
+                                                   << QByteArray();
+    QTest::newRow("empty name, even with a password") << "" << "secret" << "请输入用户名" << "" << "" << name
+                                                      << QByteArray();
+    QTest::newRow("wrong password") << "alice" << "wrong" << "您输入的口令错误！" << "alice" << "" << pw
+                                     << QByteArray("alice");
+    QTest::newRow("empty password of a user who has one") << "alice" << "" << "您输入的口令错误！" << "alice" << "" << pw
+                                                           << QByteArray("alice");
+    QTest::newRow("empty password of a user without one") << "nopass" << "" << "请输入口令！" << "nopass" << "" << pw
+                                                           << QByteArray("nopass");
+    QTest::newRow("Chinese name, wrong password") << "张三" << "x" << "您输入的口令错误！" << "张三" << "" << pw
+                                                  << QByteArray("\xd5\xc5\xc8\xfd");
+    QTest::newRow("accepted") << "张三" << "口令12" << "" << "张三" << "口令12" << "" << QByteArray("\xd5\xc5\xc8\xfd");
+}
+
+void TestLoginWindow::signInRules()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, password);
+    QFETCH(QString, message);
+    QFETCH(QString, nameAfter);
+    QFETCH(QString, passwordAfter);
+    QFETCH(QString, focus);
+    QFETCH(QByteArray, lastUser);
+
+    ProgramDir dir;
+    dir.addUser(QStringLiteral("alice"), QStringLiteral("secret"));
+    dir.addUser(QStringLiteral("nopass"), QString());
+    dir.addUser(QStringLiteral("张三"), QStringLiteral("口令12"));
+    dir.writeFile(QStringLiteral("skin.ini"), "previous");
+    testsupport::MessageBoxes boxes;
+    signin::LoginWindow w(dir.path());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.用户名_编辑框->setText(name);
+    w.口令_编辑框->setText(password);
+
+    w.登陆_按钮->click();
+
+    QCOMPARE(boxes.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(w.用户名_编辑框->text(), nameAfter);
+    QCOMPARE(w.口令_编辑框->text(), passwordAfter);
+    QCOMPARE(dir.readFile(QStringLiteral("skin.ini")), lastUser);
+    if (message.isEmpty()) {
+        QVERIFY(w.isHidden());
+        QCOMPARE(mainWindows(), 1);
+        QVERIFY(!w.登陆_外部数据库.isOpen());
+    } else {
+        QVERIFY(w.isVisible());
+        QCOMPARE(mainWindows(), 0);
+        QCOMPARE(w.focusWidget()->objectName(), focus);
+    }
+}
+
+void TestLoginWindow::lastUserAtStart_data()
+{
+    QTest::addColumn<bool>("fileThere");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("missing file") << false << QByteArray() << QString();
+    QTest::newRow("empty file") << true << QByteArray() << QString();
+    QTest::newRow("a name") << true << QByteArray("alice") << QStringLiteral("alice");
+    QTest::newRow("a Chinese name") << true << QByteArray("\xd5\xc5\xc8\xfd") << QStringLiteral("张三");
+    QTest::newRow("text ends at a zero byte") << true << QByteArray("bob\0tail", 8) << QStringLiteral("bob");
+    QTest::newRow("longer than 16 bytes is shown whole") << true << shell::toCodePage936(QStringLiteral("一二三四五六七八九十"))
+                                                         << QStringLiteral("一二三四五六七八九十");
+}
+
+void TestLoginWindow::lastUserAtStart()
+{
+    QFETCH(bool, fileThere);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    ProgramDir dir;
+    if (fileThere) dir.writeFile(QStringLiteral("skin.ini"), bytes);
+    signin::LoginWindow w(dir.path());
+    QCOMPARE(w.用户名_编辑框->text(), shown);
+    QCOMPARE(w.focusWidget(), shown.isEmpty() ? w.用户名_编辑框 : w.口令_编辑框);
+    QVERIFY(w.登陆_外部数据库.isOpen());
+}
+
+void TestLoginWindow::spaceRefusedPasteKept()
+{
+    ProgramDir dir;
+    signin::LoginWindow w(dir.path());
+    w.show();
+    w.用户名_编辑框->setFocus();
+    testsupport::typeText(w.用户名_编辑框, QStringLiteral("a b"));
+    QTest::keyClick(w.用户名_编辑框, Qt::Key_Space, Qt::ShiftModifier);
+    QCOMPARE(w.用户名_编辑框->text(), QStringLiteral("ab"));
+    // Only the key is refused: a pasted blank stays.
+    QApplication::clipboard()->setText(QStringLiteral(" c"));
+    w.用户名_编辑框->paste();
+    QCOMPARE(w.用户名_编辑框->text(), QStringLiteral("ab c"));
+    // The password box takes blanks.
+    testsupport::typeText(w.口令_编辑框, QStringLiteral("p w"));
+    QCOMPARE(w.口令_编辑框->text(), QStringLiteral("p w"));
+}
+
+void TestLoginWindow::enterStartsOneAttempt_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    for (const char* control : {"用户名_编辑框", "口令_编辑框", "登陆_按钮"}) {
+        const QString c = QString::fromUtf8(control);
+        QTest::addRow("%s return", control) << c << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::addRow("%s keypad enter", control) << c << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+        QTest::addRow("%s shift+return", control) << c << int(Qt::Key_Return) << int(Qt::ShiftModifier);
+        QTest::addRow("%s ctrl+return", control) << c << int(Qt::Key_Return) << int(Qt::ControlModifier);
+    }
+}
+
+void TestLoginWindow::enterStartsOneAttempt()
+{
+    QFETCH(QString, control);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    ProgramDir dir;
+    testsupport::MessageBoxes boxes;
+    signin::LoginWindow w(dir.path());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QWidget* target = w.findChild<QWidget*>(control);
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(boxes.texts(), QStringList{QStringLiteral("请输入用户名")});
+}
+
+void TestLoginWindow::storeUnavailableAtStart_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("missing") << "missing";
+    QTest::newRow("not a database") << "garbage";
+    QTest::newRow("wrong key") << "wrong key";
+}
+
+void TestLoginWindow::storeUnavailableAtStart()
+{
+    QFETCH(QString, kind);
+    ProgramDir dir(false);
+    const QString path = QString::fromStdString(dir.storePath());
+    if (kind == QLatin1String("garbage")) {
+        dir.writeFile(QStringLiteral("management.mdb"), QByteArray(4096, 'x'));
+    } else if (kind == QLatin1String("wrong key")) {
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+        sqlite3_exec(db, "PRAGMA key='another';CREATE TABLE management (username TEXT, password1 TEXT, password2 TEXT);",
+                     nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    testsupport::MessageBoxes boxes;
+    signin::LoginWindow w(dir.path());
+    QCOMPARE(boxes.texts(), QStringList{shell::storeUnavailableText(path)});
+    QVERIFY(boxes.texts().first().contains(QStringLiteral("management.mdb")));
+    // Then the flows go on as usual, with what an unreachable store reads.
+    w.用户名_编辑框->setText(QStringLiteral("alice"));
+    w.口令_编辑框->setText(QStringLiteral("secret"));
+    w.登陆_按钮->click();
+    QCOMPARE(boxes.texts().last(), QStringLiteral("此用户没有创建"));
+    QCOMPARE(boxes.texts().size(), 2);
+}
+
+void TestLoginWindow::escapeClosesTheWindow()
+{
+    ProgramDir dir;
+    auto* w = new signin::LoginWindow(dir.path());
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<signin::LoginWindow> guard(w);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QTest::keyClick(w->口令_编辑框, Qt::Key_Escape);
+    QTRY_VERIFY(guard.isNull());
+}
+
+QTEST_MAIN(TestLoginWindow)
+#include "tst_login_window.moc"
