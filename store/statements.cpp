@@ -1,7 +1,6 @@
 // Statement texts, the next entry number and the rule for new user names.
 #include "store/store.h"
 
-#include <array>
 #include <cerrno>
 #include <clocale>
 #include <cmath>
@@ -167,7 +166,7 @@ NextNumber nextNumber(const std::string& largestRead)
 namespace {
 
 // SQLite's keywords, upper case.
-constexpr std::array<std::string_view, 147> kKeywords = {
+constexpr std::string_view kKeywords[] = {
     "ABORT", "ACTION", "ADD", "AFTER", "ALL", "ALTER", "ALWAYS", "ANALYZE", "AND", "AS", "ASC", "ATTACH",
     "AUTOINCREMENT", "BEFORE", "BEGIN", "BETWEEN", "BY", "CASCADE", "CASE", "CAST", "CHECK", "COLLATE", "COLUMN",
     "COMMIT", "CONFLICT", "CONSTRAINT", "CREATE", "CROSS", "CURRENT", "CURRENT_DATE", "CURRENT_TIME",

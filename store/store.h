@@ -144,7 +144,8 @@ NextNumber nextNumber(const std::string& largestRead);
 enum class NameCheck { Ok, NotIdentifier, Keyword, Reserved };
 NameCheck checkNewUserName(const std::string& name);
 // True when a table whose name equals `name` under the store's comparison (ASCII letter case
-// folded) already exists, the user directory included.
+// folded) already exists, the user directory included. False when the store cannot be read
+// (the table creation that follows then fails and is reported as such).
 bool tableNameCollides(Connection& c, const std::string& name);
 
 }  // namespace store

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QUrl>
@@ -180,19 +181,55 @@ private slots:
         }
     }
 
+    void emptyAndForeignValues_data()
+    {
+        QTest::addColumn<QString>("userType");
+        QTest::addColumn<QString>("insert");
+        QTest::addColumn<QStringList>("row");
+        QTest::addColumn<int>("fatal");
+        QTest::newRow("NULL texts list empty") << "TEXT" << "insert into alice values(4, NULL, NULL, NULL)"
+                                               << QStringList{"4", "", "", ""} << 0;
+        QTest::newRow("a number where text belongs is fatal")
+            << "INT" << "insert into alice values(5, 42, 'p', 'n')" << QStringList{"5", "", "p", "n"} << 1;
+    }
+
+    // A value of the wrong kind stops the program through the store's fatal handler.
+    void emptyAndForeignValues()
+    {
+        QFETCH(QString, userType);
+        QFETCH(QString, insert);
+        QFETCH(QStringList, row);
+        QFETCH(int, fatal);
+        QVERIFY(dir_->exec("drop table alice"));
+        QVERIFY(dir_->exec("create table alice (ID INT, 用户名 " + userType.toStdString() + ", 口令 TEXT, 备注 NOTE)"));
+        QVERIFY(dir_->exec(insert.toStdString()));
+        int calls = 0;
+        store::setFatalDataTypeHandler([&] { ++calls; });
+        auto w = open("alice");
+        store::setFatalDataTypeHandler(nullptr);
+        QCOMPARE(calls, fatal);
+        QCOMPARE(rowTexts(w->主界面_超级列表框, 0), row);
+    }
+
     void reloadFollowsTheStoreAndClearsTheSelection()
     {
-        QVERIFY(dir_->addEntry("alice", {1, "a", "b", "c"}));
-        QVERIFY(dir_->addEntry("alice", {2, "d", "e", "f"}));
+        for (int i = 1; i <= 40; ++i)
+            QVERIFY(dir_->addEntry("alice", {i, "u" + std::to_string(i), "p", ""}));
         auto w = open("alice");
-        clickRow(w->主界面_超级列表框, 0);
-        clickRow(w->主界面_超级列表框, 1, Qt::ControlModifier);
-        QCOMPARE(w->主界面_超级列表框->firstSelectedRow(), 0);
-        QVERIFY(dir_->addEntry("alice", {3, "g", "h", "i"}));
+        book::EntryList* list = w->主界面_超级列表框;
+        clickRow(list, 0);
+        clickRow(list, 1, Qt::ControlModifier);
+        QCOMPARE(list->firstSelectedRow(), 0);
+        list->scrollToBottom();
+        QVERIFY(list->verticalScrollBar()->value() > 0);
+        QVERIFY(dir_->addEntry("alice", {41, "g", "h", "i"}));
         w->reloadEntryList();
-        QCOMPARE(w->主界面_超级列表框->rowCount(), 3);
-        QCOMPARE(w->主界面_超级列表框->firstSelectedRow(), -1);
-        QCOMPARE(w->主界面_超级列表框->selectedRowIndexes(), QList<int>{});
+        QCoreApplication::processEvents();
+        QCOMPARE(list->rowCount(), 41);
+        QCOMPARE(list->cellText(40, 1), QStringLiteral("g"));
+        QCOMPARE(list->firstSelectedRow(), -1);
+        QCOMPARE(list->selectedRowIndexes(), QList<int>{});
+        QCOMPARE(list->verticalScrollBar()->value(), 0);
     }
 
     void firstSelectedRowIsTheTopmost()

@@ -81,6 +81,8 @@ private slots:
     void openFails_data();
     void openFails();
     void openOverOpen();
+    void oddDirectories_data();
+    void oddDirectories();
     void readsByNameAndNumber();
     void valuesKeptAsTyped_data();
     void valuesKeptAsTyped();
@@ -273,6 +275,27 @@ void TestStore::openOverOpen()
     c.close();
     QVERIFY(kept.atEnd() && copy.atEnd());
     QVERIFY(c.query(sql::userList()).isFailure());
+}
+
+void TestStore::oddDirectories_data()
+{
+    QTest::addColumn<QString>("directory");
+    QTest::newRow("connection-string pieces") << "a;PWD=x;DBQ=y;";
+    QTest::newRow("blank and quote") << "it's a dir";
+    QTest::newRow("chinese") << "密码本";
+}
+
+void TestStore::oddDirectories()
+{
+    QFETCH(QString, directory);
+    QTemporaryDir root;
+    QVERIFY(QDir(root.path()).mkdir(directory));
+    const std::string path = storePath(s(root.filePath(directory)));
+    QVERIFY(QFile::copy(templateStore_, q(path)));
+    Connection c;
+    QVERIFY2(c.open(path, kPw), c.lastError().c_str());
+    QVERIFY(c.execute(sql::userInsert("bob", "p", "p")).ok);
+    QCOMPARE(rowCount(c, "management"), 1);
 }
 
 void TestStore::readsByNameAndNumber()
@@ -608,6 +631,17 @@ void TestStore::keptResultsAreBounded()
     QCOMPARE(q(results.back().read("username").text), QString("bob"));
     // The newest few stay readable.
     QCOMPARE(q(results[results.size() - 8].read("username").text), QString("bob"));
+
+    // A handle may outlive its connection.
+    Result last = results.back();
+    {
+        Connection gone;
+        QVERIFY(gone.open(path_, kPw));
+        last = gone.query(sql::userLookup("bob"));
+        QVERIFY(!last.atEnd());
+    }
+    QVERIFY(last.isFailure());
+    QCOMPARE(q(last.read("username").text), QString());
 }
 
 void TestStore::fatalDataType()
