@@ -4,12 +4,9 @@
 #include "shell/window_layer.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QDesktopServices>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QUrl>
 
 #include <climits>
