@@ -1,6 +1,7 @@
 // Main window: the list choice, sign-in to a filled window, and the entry actions.
 #include "book/entry_list.h"
 #include "book/main_window.h"
+#include "signin/login_window.h"
 #include "store/store.h"
 
 #include <benchmark/benchmark.h>
@@ -146,28 +147,32 @@ double residentMiB()
     return static_cast<double>(resident) * 4096.0 / (1024.0 * 1024.0);
 }
 
-// The store part of a sign-in (open, user lookup, close), then the main window created, filled
-// and shown. The first keyed open of the process happens before timing starts.
+// The login window's sign-in (lookup, last-user file, hand-over) up to the main window created,
+// filled and painted. The first keyed open of the process happens before timing starts.
 void BM_SignInToFilledMainWindow(benchmark::State& state)
 {
     Store s(static_cast<int>(state.range(0)));
-    const std::string path = s.path().toStdString();
-    {
-        store::Connection warm;
-        warm.open(path, store::kDatabasePassword);
-    }
+    signin::LoginWindow login(s.dir());
+    login.show();
+    settle(login);
     for (auto _ : state) {
-        store::Connection login;
-        login.open(path, store::kDatabasePassword);
-        store::Result r = login.query(store::sql::userLookup("bench"));
-        benchmark::DoNotOptimize(store::readAsText(r.read("password1")));
-        login.close();
-        auto* w = new book::MainWindow(s.dir(), benchLogin());
-        w->show();
+        login.用户名_编辑框->setText(QStringLiteral("bench"));
+        login.口令_编辑框->setText(QStringLiteral("pw"));
+        login.signIn();
+        book::MainWindow* w = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* b = qobject_cast<book::MainWindow*>(top); b && b->isVisible())
+                w = b;
+        if (w == nullptr) {
+            state.SkipWithError("sign-in did not open the main window");
+            break;
+        }
         settle(*w);
         state.PauseTiming();
         state.counters["rss_MiB"] = residentMiB();
         delete w;
+        login.comeBack();
+        settle(login);
         state.ResumeTiming();
     }
 }

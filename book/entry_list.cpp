@@ -125,11 +125,14 @@ void EntryList::appendRow(EntryRow row)
 void EntryList::setRows(std::vector<EntryRow> rows)
 {
     model_->setRows(std::move(rows));
+    // A fresh load starts at its first rows; the view would keep the old scroll position.
+    scrollToTop();
 }
 
 void EntryList::clear()
 {
     model_->clear();
+    scrollToTop();
 }
 
 int EntryList::rowCount() const

@@ -3,12 +3,9 @@
 #include "shell/window_layer.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QDesktopServices>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QUrl>
 
 #include <climits>
@@ -138,7 +135,7 @@ MainWindow::MainWindow(const QString& programDir, LoginLink link)
 
     主界面_超级列表框 = named<EntryList>(this, "主界面_超级列表框");
     主界面_超级列表框->setGeometry(8, 8, 320, 270);
-    主界面_超级列表框->setAccessibleName(kTitle);
+    主界面_超级列表框->setAccessibleName(QStringLiteral("账号列表"));
 
     主界面_添加按钮 = sideButton(this, "主界面_添加按钮", "添加", 347, 25);
     主界面_更改内容 = sideButton(this, "主界面_更改内容", "更改\n内容", 347, 71);

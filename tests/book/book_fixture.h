@@ -1,14 +1,14 @@
-// A program directory with a real store, a signed-in user and a main window over it.
+// A program directory with a real store, and a stand-in for the login window.
 #pragma once
 
 #include "book/main_window.h"
 #include "shell/window_layer.h"
 #include "store/store.h"
+#include "tests/support/program_dir.h"
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QProcess>
-#include <QTemporaryDir>
+#include <QFile>
 #include <QTest>
 
 #include <memory>
@@ -24,18 +24,9 @@ struct Entry {
 
 class ProgramDir {
 public:
-    ProgramDir()
-    {
-        const QString maker = qEnvironmentVariable("VORBEL_BUILD_DIR") + QStringLiteral("/make-store");
-        QProcess p;
-        p.start(maker, {storePathQ()});
-        p.waitForFinished(30000);
-        ok_ = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    }
-    bool ok() const { return ok_; }
+    bool ok() const { return QFile::exists(QString::fromStdString(storePath())); }
     QString path() const { return dir_.path(); }
-    QString storePathQ() const { return dir_.path() + QStringLiteral("/management.mdb"); }
-    std::string storePath() const { return storePathQ().toStdString(); }
+    std::string storePath() const { return dir_.storePath(); }
 
     // Runs statements on a connection of the test's own, the way another copy of the program would.
     bool exec(const std::string& sql)
@@ -75,8 +66,7 @@ public:
     }
 
 private:
-    QTemporaryDir dir_;
-    bool ok_ = false;
+    testsupport::ProgramDir dir_;
 };
 
 // Stands in for the login window.

@@ -4,6 +4,10 @@
 
 #include <QLineEdit>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 using namespace booktest;
 using testsupport::MessageBoxes;
 
@@ -136,6 +140,34 @@ private slots:
         add(w.get(), "d", "p", "n");
         QCOMPARE(w->标签2->text(), QStringLiteral("3"));
         QCOMPARE(dir_->entries("alice").size(), size_t(3));
+    }
+
+    // Another copy of the program is adding at the same moment: it holds the write lock with
+    // its new entry not yet committed. The number is read only once that copy is done.
+    void concurrentAddsGetDistinctNumbers()
+    {
+        auto w = open();
+        MessageBoxes boxes;
+        std::atomic<bool> locked{false};
+        std::thread other([&] {
+            store::Connection c;
+            c.open(dir_->storePath(), store::kDatabasePassword);
+            c.begin();
+            c.execute(store::sql::entryInsert("alice", "1", "other copy", "p", ""));
+            locked = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            c.commit();
+        });
+        while (!locked)
+            std::this_thread::yield();
+        add(w.get(), "this copy", "p", "");
+        other.join();
+        QCOMPARE(boxes.texts(), QStringList{});
+        const auto stored = dir_->entries("alice");
+        QCOMPARE(stored.size(), size_t(2));
+        QCOMPARE(stored[0].number, 1);
+        QCOMPARE(stored[1].number, 2);
+        QCOMPARE(w->主界面_超级列表框->rowCount(), 2);
     }
 
     void addRefusesEmptyNameOrPassword_data()

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QUrl>
@@ -212,17 +213,23 @@ private slots:
 
     void reloadFollowsTheStoreAndClearsTheSelection()
     {
-        QVERIFY(dir_->addEntry("alice", {1, "a", "b", "c"}));
-        QVERIFY(dir_->addEntry("alice", {2, "d", "e", "f"}));
+        for (int i = 1; i <= 40; ++i)
+            QVERIFY(dir_->addEntry("alice", {i, "u" + std::to_string(i), "p", ""}));
         auto w = open("alice");
-        clickRow(w->主界面_超级列表框, 0);
-        clickRow(w->主界面_超级列表框, 1, Qt::ControlModifier);
-        QCOMPARE(w->主界面_超级列表框->firstSelectedRow(), 0);
-        QVERIFY(dir_->addEntry("alice", {3, "g", "h", "i"}));
+        book::EntryList* list = w->主界面_超级列表框;
+        clickRow(list, 0);
+        clickRow(list, 1, Qt::ControlModifier);
+        QCOMPARE(list->firstSelectedRow(), 0);
+        list->scrollToBottom();
+        QVERIFY(list->verticalScrollBar()->value() > 0);
+        QVERIFY(dir_->addEntry("alice", {41, "g", "h", "i"}));
         w->reloadEntryList();
-        QCOMPARE(w->主界面_超级列表框->rowCount(), 3);
-        QCOMPARE(w->主界面_超级列表框->firstSelectedRow(), -1);
-        QCOMPARE(w->主界面_超级列表框->selectedRowIndexes(), QList<int>{});
+        QCoreApplication::processEvents();
+        QCOMPARE(list->rowCount(), 41);
+        QCOMPARE(list->cellText(40, 1), QStringLiteral("g"));
+        QCOMPARE(list->firstSelectedRow(), -1);
+        QCOMPARE(list->selectedRowIndexes(), QList<int>{});
+        QCOMPARE(list->verticalScrollBar()->value(), 0);
     }
 
     void firstSelectedRowIsTheTopmost()

@@ -218,9 +218,13 @@ void TestShell::escapeIsCloseRequest()
 void TestShell::modalDialogDisablesTheOthers()
 {
     QWidget login;
+    auto* first = new QLineEdit(&login);
+    auto* focused = new QLineEdit(&login);
     QWidget disabledBefore;
     disabledBefore.setEnabled(false);
     login.show();
+    QVERIFY(QTest::qWaitForWindowActive(&login));
+    focused->setFocus();
     bool loginEnabledInside = true;
     bool dialogVisible = false;
     QPointer<Window> dialog = new Window;
@@ -235,6 +239,9 @@ void TestShell::modalDialogDisablesTheOthers()
     QVERIFY(login.isEnabled());
     QVERIFY(!disabledBefore.isEnabled());
     QTRY_VERIFY(dialog.isNull());  // closed means gone
+    // The focus comes back where it was, not to the first box.
+    QCOMPARE(login.focusWidget(), focused);
+    Q_UNUSED(first);
 
     // Destroying it ends the dialog too.
     QPointer<Window> second = new Window;

@@ -99,13 +99,6 @@ class TestSkinProgram : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        // Until the program opens its login window there is nothing to start.
-        if (!QFile::exists(QString::fromLocal8Bit(qgetenv("VORBEL_SOURCE_DIR")) + QStringLiteral("/signin/login_window.cpp")))
-            QSKIP("no login window yet");
-    }
-
     void firstRunWritesTheLibraryHidden()
     {
         ProgramDir program;

@@ -1,0 +1,121 @@
+// Journeys through the account book that start and end at the login window.
+#include "book/main_window.h"
+#include "shell/startup.h"
+#include "shell/window_layer.h"
+#include "signin/login_window.h"
+#include "tests/support/message_boxes.h"
+#include "tests/support/program_dir.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QTest>
+
+using testsupport::MessageBoxes;
+using testsupport::ProgramDir;
+
+namespace {
+
+book::MainWindow* theBook()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* b = qobject_cast<book::MainWindow*>(w); b && b->isVisible())
+            return b;
+    return nullptr;
+}
+
+void signIn(signin::LoginWindow& login, const QString& name, const QString& password)
+{
+    login.用户名_编辑框->setText(name);
+    login.口令_编辑框->setText(password);
+    login.登陆_按钮->click();
+}
+
+QList<int>& exits()
+{
+    static QList<int> codes;
+    return codes;
+}
+
+}  // namespace
+
+class TestBookFlows : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        shell::setupFonts();
+        shell::setExitHandler([](int code) { exits().append(code); });
+    }
+    void cleanup()
+    {
+        exits().clear();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<book::MainWindow*>(w))
+                delete w;
+    }
+
+    // The new password is the one the next sign-in takes; the old one is refused.
+    void passwordChangeThenSignInAgain()
+    {
+        ProgramDir dir;
+        dir.addUser(QStringLiteral("张三"), QStringLiteral("old"));
+        dir.addEntry(QStringLiteral("张三"), QStringLiteral("mail"), QStringLiteral("m"), QString());
+        MessageBoxes boxes;
+        signin::LoginWindow login(dir.path());
+        login.show();
+        signIn(login, QStringLiteral("张三"), QStringLiteral("old"));
+        QPointer<book::MainWindow> b = theBook();
+        QVERIFY(b);
+
+        b->主界面_更改口令->click();
+        b->主界面_更改口令密码编辑框1->setText(QStringLiteral("新的"));
+        b->主界面_更改口令密码编辑框2->setText(QStringLiteral("新的"));
+        b->主界面_更改口令密码按钮2->click();
+        QCOMPARE(boxes.texts(), (QStringList{"你确定更改？", "密码更改成功"}));
+        QCOMPARE(b->标签1->text(), QStringLiteral("张三"));
+        QCOMPARE(b->主界面_超级列表框->rowCount(), 1);
+
+        b->主界面_返回按钮->click();
+        QTRY_VERIFY(b.isNull());
+        boxes.clear();
+        signIn(login, QStringLiteral("张三"), QStringLiteral("old"));
+        QCOMPARE(boxes.texts(), QStringList{"您输入的口令错误！"});
+        QVERIFY(!theBook());
+        signIn(login, QStringLiteral("张三"), QStringLiteral("新的"));
+        QVERIFY(theBook());
+        QVERIFY(login.isHidden());
+    }
+
+    void escapeEndsTheProgram_data()
+    {
+        QTest::addColumn<bool>("inPanel");
+        QTest::newRow("list state") << false;
+        QTest::newRow("in the add panel's box") << true;
+    }
+
+    void escapeEndsTheProgram()
+    {
+        QFETCH(bool, inPanel);
+        ProgramDir dir;
+        dir.addUser(QStringLiteral("alice"), QStringLiteral("a"));
+        MessageBoxes boxes;
+        signin::LoginWindow login(dir.path());
+        login.show();
+        signIn(login, QStringLiteral("alice"), QStringLiteral("a"));
+        book::MainWindow* b = theBook();
+        QVERIFY(b);
+        QWidget* target = b->主界面_超级列表框;
+        if (inPanel) {
+            b->主界面_添加按钮->click();
+            target = b->主界面_添加备注编辑框;
+        }
+        QTest::keyClick(target, Qt::Key_Escape);
+        QCOMPARE(exits(), QList<int>{0});
+        QVERIFY(login.isHidden());
+        QVERIFY(b->主界面_外部数据库.isOpen());
+    }
+};
+
+QTEST_MAIN(TestBookFlows)
+#include "tst_book_flows.moc"
