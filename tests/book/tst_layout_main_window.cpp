@@ -228,8 +228,30 @@ private slots:
         QCOMPARE(copier_->menu()->actions().at(0)->text(), QStringLiteral("复制口令"));
     }
 
+    void realRightClickAnywhereInTheList_data()
+    {
+        QTest::addColumn<bool>("onHeader");
+        QTest::newRow("rows") << false;
+        QTest::newRow("column header") << true;
+    }
+
+    void realRightClickAnywhereInTheList()
+    {
+        QFETCH(bool, onHeader);
+        holdListAt320();
+        clickRow(list(), 0);
+        pointAt(200);
+        QWidget* target = onHeader ? static_cast<QWidget*>(list()->header()) : list()->viewport();
+        const QPoint at = target->mapTo(w_.get(), QPoint(30, onHeader ? 5 : 30));
+        QTest::mouseClick(w_->windowHandle(), Qt::RightButton, {}, at);
+        QTRY_VERIFY(copier_->menu() && copier_->menu()->isVisible());
+        QCOMPARE(copier_->menu()->actions().at(0)->text(), QStringLiteral("复制备注"));
+        QVERIFY(copier_->menu()->actions().at(0)->isEnabled());
+    }
+
     void entriesDisabledWithoutSelectedRow()
     {
+        pointAt(-208);
         rightClick();
         QStringList captions;
         for (QAction* a : copier_->menu()->actions()) {

@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QFontInfo>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -45,6 +46,7 @@ private slots:
     void codePage936();
     void typingLimit_data();
     void typingLimit();
+    void inputMethodCommitObeysTheLimit();
     void pasteIsCut_data();
     void pasteIsCut();
     void spaceRefusedEnterSeen_data();
@@ -106,6 +108,19 @@ void TestShell::typingLimit()
     box.setText(setByProgram);
     testsupport::typeText(&box, typed);
     QCOMPARE(box.text(), expected);
+}
+
+void TestShell::inputMethodCommitObeysTheLimit()
+{
+    // Chinese is mostly typed through an input method, which commits whole words.
+    QLineEdit box;
+    shell::limitTyping(&box);
+    box.setText(QStringLiteral("一二三四五六"));
+    box.setCursorPosition(6);
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("七八九"));
+    QApplication::sendEvent(&box, &commit);
+    QCOMPARE(box.text(), QStringLiteral("一二三四五六七八"));
 }
 
 void TestShell::pasteIsCut_data()
