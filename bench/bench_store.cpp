@@ -23,7 +23,9 @@ struct Scratch {
     fs::path dir;
     Scratch()
     {
-        dir = fs::temp_directory_path() / ("bench_store_" + std::to_string(::getpid()));
+        // BENCH_STORE_DIR=/dev/shm separates the disk's share from the rest.
+        const char* base = std::getenv("BENCH_STORE_DIR");
+        dir = (base ? fs::path(base) : fs::temp_directory_path()) / ("bench_store_" + std::to_string(::getpid()));
         fs::create_directories(dir);
     }
     ~Scratch() { fs::remove_all(dir); }

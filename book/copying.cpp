@@ -1,6 +1,7 @@
 #include "book/copying.h"
 
 #include "book/layout_rules.h"
+#include "shell/window_layer.h"
 
 #include <QAbstractItemView>
 #include <QClipboard>
@@ -120,7 +121,7 @@ void EntryCopier::copyRows()
 
 bool EntryCopier::keyDown(QKeyEvent* event)
 {
-    if (!keyCopiesRows(modifierBits(event->key(), event->modifiers())))
+    if (!keyCopiesRows(shell::modifierBits(*event)))
         return false;
     copyRows();
     // The view would copy its current cell over the rows on the platform's copy key; every other

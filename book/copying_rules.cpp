@@ -40,16 +40,4 @@ QString rowsText(const QList<RowTexts>& rows)
     return text;
 }
 
-int modifierBits(int key, Qt::KeyboardModifiers modifiers)
-{
-    int bits = 0;
-    if ((modifiers & Qt::ControlModifier) && key != Qt::Key_Control)
-        bits |= 1;
-    if ((modifiers & Qt::ShiftModifier) && key != Qt::Key_Shift)
-        bits |= 2;
-    if ((modifiers & Qt::AltModifier) && key != Qt::Key_Alt)
-        bits |= 4;
-    return bits;
-}
-
 }  // namespace book

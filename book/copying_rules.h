@@ -4,7 +4,6 @@
 
 #include <QList>
 #include <QString>
-#include <Qt>
 
 namespace book {
 
@@ -25,11 +24,8 @@ struct RowTexts {
 // Each row as "user password note\r\n", in the order given; no rows give the empty text.
 QString rowsText(const QList<RowTexts>& rows);
 
-// Modifier bits of a key going down: 1 Ctrl, 2 Shift, 4 Alt, each left out when the key that
-// went down is that modifier itself.
-int modifierBits(int key, Qt::KeyboardModifiers modifiers);
-
-// A key with Ctrl and without Shift copies the selected rows; Alt does not matter.
+// A key with Ctrl and without Shift copies the selected rows; Alt does not matter. `bits` are
+// the modifier bits of shell::modifierBits.
 inline bool keyCopiesRows(int bits) { return (bits & 67) == 1; }
 
 }  // namespace book

@@ -61,8 +61,18 @@ LayoutTimers::LayoutTimers(const LayoutControls& controls)
     connect(测定位置, &QTimer::timeout, this, &LayoutTimers::layoutTick);
     if (c_.window)
         c_.window->installEventFilter(this);
-    时钟1->start();
-    测定位置->start();
+    // The first ticks come once the window shows, so it opens in its initial layout.
+    if (!c_.window || c_.window->isVisible())
+        startTimers();
+}
+
+void LayoutTimers::startTimers()
+{
+    if (!时钟1->isActive())
+        时钟1->start();
+    if (!测定位置->isActive())
+        测定位置->start();
+    started_ = true;
 }
 
 void LayoutTimers::columnTick()
@@ -133,6 +143,8 @@ bool LayoutTimers::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == c_.window && event->type() == QEvent::Resize)
         applySizeRule();
+    if (watched == c_.window && event->type() == QEvent::Show && !started_)
+        startTimers();
     return QObject::eventFilter(watched, event);
 }
 

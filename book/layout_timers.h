@@ -38,7 +38,8 @@ struct LayoutControls {
 class LayoutTimers : public QObject {
     Q_OBJECT
 public:
-    // Lives as long as the window: a child of it, with both timers running from here on.
+    // Lives as long as the window, a child of it. Both timers run from the window's first show
+    // on (at once if it is already shown) until it goes; nothing stops them in between.
     explicit LayoutTimers(const LayoutControls& controls);
 
     static constexpr int kTickMs = 10;  // the fastest period the platform really delivers
@@ -61,6 +62,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void startTimers();
+
     LayoutControls c_;
     QHeaderView* header_ = nullptr;
     QTimer* 时钟1;
@@ -69,6 +72,7 @@ private:
     QString widthText_;
     QString heightText_;
     bool inSizeRule_ = false;
+    bool started_ = false;
 };
 
 // The column header of a report list (tree or table view), or null.

@@ -1,14 +1,12 @@
 #include "book/main_window.h"
 
+#include "book/layout_wiring.h"
 #include "shell/window_layer.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QDesktopServices>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QUrl>
 
 #include <climits>
@@ -214,6 +212,7 @@ MainWindow::MainWindow(const QString& programDir, LoginLink link)
     connect(主界面_更改口令密码按钮2, &QPushButton::clicked, this, &MainWindow::changePassword);
     connect(主界面_更改口令密码退出2, &QPushButton::clicked, this, &MainWindow::closePasswordPanel);
     connect(主界面_返回按钮, &QPushButton::clicked, this, &MainWindow::goBack);
+    attachLayoutAndCopying(*this);
 
     shell::centreOnScreen(this);
 

@@ -2,15 +2,13 @@
 
 #include <QEnterEvent>
 #include <QFont>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
 namespace shell {
 
-PictureBox::PictureBox(QWidget* parent) : QWidget(parent)
-{
-    setAttribute(Qt::WA_TranslucentBackground, false);
-}
+PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {}
 
 void PictureBox::setPicture(const QPixmap& picture)
 {
@@ -41,6 +39,7 @@ LinkLabel::LinkLabel(const QString& text, QWidget* parent) : QLabel(text, parent
     f.setUnderline(true);
     setFont(f);
     setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::TabFocus);
     paintColour();
 }
 
@@ -56,6 +55,18 @@ void LinkLabel::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton) {
         QLabel::mousePressEvent(event);
+        return;
+    }
+    visited_ = true;
+    paintColour();
+    emit leftButtonDown();
+}
+
+void LinkLabel::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (key != Qt::Key_Space && key != Qt::Key_Return && key != Qt::Key_Enter) {
+        QLabel::keyPressEvent(event);
         return;
     }
     visited_ = true;

@@ -28,7 +28,8 @@ private:
 };
 
 // A text link without an address of its own: it reports the left button going down and shows
-// its normal, hover and visited colours.
+// its normal, hover and visited colours. Keyboard users reach it with Tab and follow it with
+// Space or Enter, which report the same.
 class LinkLabel : public QLabel {
     Q_OBJECT
 public:
@@ -41,6 +42,7 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 

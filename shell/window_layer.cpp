@@ -193,11 +193,12 @@ void runModalDialog(QWidget* dialog)
     struct Remembered {
         QPointer<QWidget> window;
         bool enabled;
+        QPointer<QWidget> focus;  // disabling a window takes its focus away; it comes back
     };
     std::vector<Remembered> others;
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w == dialog || !(w->windowType() == Qt::Window || w->windowType() == Qt::Dialog)) continue;
-        others.push_back({w, w->isEnabled()});
+        others.push_back({w, w->isEnabled(), w->focusWidget()});
         w->setEnabled(false);
     }
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -214,6 +215,7 @@ void runModalDialog(QWidget* dialog)
     for (const Remembered& r : others) {
         if (r.window && r.window->isVisible() && r.enabled) {
             r.window->activateWindow();
+            if (r.focus && r.focus->window() == r.window) r.focus->setFocus();
             break;
         }
     }

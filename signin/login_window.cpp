@@ -151,6 +151,7 @@ void LoginWindow::buildControls()
     setTabOrder(用户名_编辑框, 口令_编辑框);
     setTabOrder(口令_编辑框, 登陆_按钮);
     setTabOrder(登陆_按钮, 按钮1);
+    setTabOrder(按钮1, 删除用户_超级链接框1);
 
     shell::refuseSpace(用户名_编辑框);
     shell::onEnter(用户名_编辑框, [this] { signIn(); });

@@ -5,8 +5,10 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <deque>
+#include <thread>
 #include <utility>
 
 namespace store {
@@ -18,7 +20,23 @@ namespace {
 constexpr std::size_t kKeptResults = 16;
 
 // A second copy of the program writing the same file is waited for this long.
-constexpr int kBusyTimeoutMs = 10000;
+constexpr auto kBusyTimeout = std::chrono::seconds(10);
+
+// SQLite's own busy timeout backs off to 100 ms between tries, and a copy that writes without
+// pause then keeps the lock nearly all the time: the waiting one would starve. Trying again
+// every millisecond catches the short gaps between the other's transactions.
+int waitForLock(void*, int tries)
+{
+    // One wait at a time per thread: a wait blocks the thread's only caller.
+    thread_local std::chrono::steady_clock::time_point start;
+    const auto now = std::chrono::steady_clock::now();
+    if (tries == 0)
+        start = now;
+    if (now - start >= kBusyTimeout)
+        return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 1;
+}
 
 FatalHandler& fatalHandler()
 {
@@ -506,12 +524,12 @@ bool Connection::open(const std::string& filePath, const std::string& password)
         sqlite3_close_v2(db);
         return false;
     }
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_busy_handler(db, waitForLock, nullptr);
     // SQLCipher takes any key; only a read shows whether it was the right one.
     bool ok = sqlite3_key(db, key.data(), static_cast<int>(key.size())) == SQLITE_OK
               && sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
     if (!ok) {
-        m.error = "cannot read " + filePath + " with this password: " + sqlite3_errmsg(db);
+        m.error = "cannot read " + filePath + ": " + sqlite3_errmsg(db);
         sqlite3_close_v2(db);
         return false;
     }

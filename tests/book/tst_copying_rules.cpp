@@ -1,4 +1,7 @@
 #include "book/copying_rules.h"
+#include "shell/window_layer.h"
+
+#include <QKeyEvent>
 
 #include <QtTest>
 
@@ -74,7 +77,8 @@ void TestCopyingRules::keyRule()
     QFETCH(int, key);
     QFETCH(int, modifiers);
     QFETCH(int, bits);
-    QCOMPARE(modifierBits(key, Qt::KeyboardModifiers(modifiers)), bits);
+    const QKeyEvent down(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(shell::modifierBits(down), bits);
     QTEST(keyCopiesRows(bits), "copies");
 }
 

@@ -67,7 +67,14 @@ struct StandIn {
         c.columnTimer = t1;
         c.layoutTimer = t2;
         timers = new LayoutTimers(c);
-        if (!running) {
+        manual = !running;
+    }
+    bool manual = false;
+    // Shows the window; with `running` false the test ticks by hand.
+    void show()
+    {
+        window.show();
+        if (manual) {
             timers->columnTimer()->stop();
             timers->layoutTimer()->stop();
         }
@@ -102,6 +109,9 @@ void TestLayoutTimers::timersAreNamedAndRunEveryTenMs()
     auto* t1 = s.window.findChild<QTimer*>(QStringLiteral("时钟1"));
     auto* t2 = s.window.findChild<QTimer*>(QStringLiteral("测定位置"));
     QVERIFY(t1 && t2);
+    // The window opens in its initial layout; the ticks start once it shows.
+    QVERIFY(!t1->isActive() && !t2->isActive());
+    s.show();
     QVERIFY(t1->isActive() && t2->isActive());
     QCOMPARE(t1->interval(), 10);
     QCOMPARE(t2->interval(), 10);
@@ -112,6 +122,7 @@ void TestLayoutTimers::drivesTheWindowsOwnTimers()
     QTimer t1, t2;
     StandIn s(true, &t1, &t2);
     QCOMPARE(s.timers->columnTimer(), &t1);
+    s.show();
     QVERIFY(t1.isActive() && t2.isActive());
     QCOMPARE(t2.interval(), 10);
     s.window.resize(705, 465);
@@ -122,7 +133,7 @@ void TestLayoutTimers::listSettlesThenNothingMoves()
 {
     StandIn s(false);
     s.window.resize(705, 465);
-    s.window.show();
+    s.show();
     QVERIFY(QTest::qWaitForWindowExposed(&s.window));
     const QList<int> expected{474, 549, 585, 603, 611, 615, 617, 618};
     QList<int> widths;
@@ -161,7 +172,7 @@ void TestLayoutTimers::listSettlesThenNothingMoves()
 void TestLayoutTimers::runningTimersSettleTheLayout()
 {
     StandIn s;
-    s.window.show();
+    s.show();
     QVERIFY(QTest::qWaitForWindowExposed(&s.window));
     s.window.resize(900, 600);
     LayoutInput in;
@@ -183,7 +194,7 @@ void TestLayoutTimers::shownPanelStaysCentred()
 {
     StandIn s(false);
     s.panels[ChangePanel]->show();
-    s.window.show();
+    s.show();
     for (QSize size : {QSize(707, 449), QSize(1000, 700), QSize(557, 410)}) {
         s.window.resize(size);
         s.tick();
@@ -221,7 +232,7 @@ void TestLayoutTimers::cursorSampleFromFrameLeft()
 {
     StandIn s(false);
     s.window.move(300, 100);
-    s.window.show();
+    s.show();
     QVERIFY(QTest::qWaitForWindowExposed(&s.window));
     QCursor::setPos(100, 150);
     s.timers->columnTick();
@@ -249,7 +260,7 @@ void TestLayoutTimers::sizeRule()
     QFETCH(QSize, asked);
     QFETCH(QSize, result);
     StandIn s(false);
-    s.window.show();
+    s.show();
     QVERIFY(QTest::qWaitForWindowExposed(&s.window));
     // The limits are on the outer frame, which is larger than the client area.
     const QSize margins = s.window.frameGeometry().size() - s.window.size();
@@ -267,7 +278,7 @@ void TestLayoutTimers::sizeRule()
 void TestLayoutTimers::sizeRuleLeavesMinimisedWindowAlone()
 {
     StandIn s(false);
-    s.window.show();
+    s.show();
     QVERIFY(QTest::qWaitForWindowExposed(&s.window));
     s.window.setWindowState(Qt::WindowMinimized);
     QTRY_VERIFY(s.window.isMinimized());

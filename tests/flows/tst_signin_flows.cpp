@@ -53,6 +53,7 @@ private slots:
 
     void newUserSignsInAtOnceToAnEmptyBook();
     void returnThenAnotherUser();
+    void linkOpensTheAdministrationWindowVisible_data();
     void linkOpensTheAdministrationWindowVisible();
 };
 
@@ -120,8 +121,16 @@ void TestSigninFlows::returnThenAnotherUser()
     QCOMPARE(boxes.texts(), QStringList());
 }
 
+void TestSigninFlows::linkOpensTheAdministrationWindowVisible_data()
+{
+    QTest::addColumn<bool>("byKeyboard");
+    QTest::newRow("left button") << false;
+    QTest::newRow("Tab to the link, Space") << true;
+}
+
 void TestSigninFlows::linkOpensTheAdministrationWindowVisible()
 {
+    QFETCH(bool, byKeyboard);
     ProgramDir dir;
     dir.addUser(QStringLiteral("alice"), QStringLiteral("a"));
     signin::LoginWindow login(dir.path());
@@ -137,7 +146,14 @@ void TestSigninFlows::linkOpensTheAdministrationWindowVisible()
             }
         }
     });
-    QTest::mousePress(login.删除用户_超级链接框1, Qt::LeftButton, Qt::NoModifier, QPoint(20, 12));
+    if (byKeyboard) {
+        login.按钮1->setFocus();
+        QTest::keyClick(login.按钮1, Qt::Key_Tab);
+        QCOMPARE(login.focusWidget(), login.删除用户_超级链接框1);
+        QTest::keyClick(login.删除用户_超级链接框1, Qt::Key_Space);
+    } else {
+        QTest::mousePress(login.删除用户_超级链接框1, Qt::LeftButton, Qt::NoModifier, QPoint(20, 12));
+    }
     QCOMPARE(seen, QStringList{QStringLiteral("alice")});
     QVERIFY(login.isEnabled());
     QVERIFY(login.删除用户_超级链接框1->visited());

@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QFontInfo>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -45,6 +46,7 @@ private slots:
     void codePage936();
     void typingLimit_data();
     void typingLimit();
+    void inputMethodCommitObeysTheLimit();
     void pasteIsCut_data();
     void pasteIsCut();
     void spaceRefusedEnterSeen_data();
@@ -106,6 +108,19 @@ void TestShell::typingLimit()
     box.setText(setByProgram);
     testsupport::typeText(&box, typed);
     QCOMPARE(box.text(), expected);
+}
+
+void TestShell::inputMethodCommitObeysTheLimit()
+{
+    // Chinese is mostly typed through an input method, which commits whole words.
+    QLineEdit box;
+    shell::limitTyping(&box);
+    box.setText(QStringLiteral("一二三四五六"));
+    box.setCursorPosition(6);
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("七八九"));
+    QApplication::sendEvent(&box, &commit);
+    QCOMPARE(box.text(), QStringLiteral("一二三四五六七八"));
 }
 
 void TestShell::pasteIsCut_data()
@@ -218,9 +233,13 @@ void TestShell::escapeIsCloseRequest()
 void TestShell::modalDialogDisablesTheOthers()
 {
     QWidget login;
+    auto* first = new QLineEdit(&login);
+    auto* focused = new QLineEdit(&login);
     QWidget disabledBefore;
     disabledBefore.setEnabled(false);
     login.show();
+    QVERIFY(QTest::qWaitForWindowActive(&login));
+    focused->setFocus();
     bool loginEnabledInside = true;
     bool dialogVisible = false;
     QPointer<Window> dialog = new Window;
@@ -235,6 +254,9 @@ void TestShell::modalDialogDisablesTheOthers()
     QVERIFY(login.isEnabled());
     QVERIFY(!disabledBefore.isEnabled());
     QTRY_VERIFY(dialog.isNull());  // closed means gone
+    // The focus comes back where it was, not to the first box.
+    QCOMPARE(login.focusWidget(), focused);
+    Q_UNUSED(first);
 
     // Destroying it ends the dialog too.
     QPointer<Window> second = new Window;

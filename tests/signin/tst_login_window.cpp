@@ -45,6 +45,7 @@ private slots:
     void lastUserAtStart_data();
     void lastUserAtStart();
     void spaceRefusedPasteKept();
+    void boxesTakeSixteenBytes();
     void enterStartsOneAttempt_data();
     void enterStartsOneAttempt();
     void storeUnavailableAtStart_data();
@@ -183,6 +184,16 @@ void TestLoginWindow::spaceRefusedPasteKept()
     // The password box takes blanks.
     testsupport::typeText(w.口令_编辑框, QStringLiteral("p w"));
     QCOMPARE(w.口令_编辑框->text(), QStringLiteral("p w"));
+}
+
+void TestLoginWindow::boxesTakeSixteenBytes()
+{
+    ProgramDir dir;
+    signin::LoginWindow w(dir.path());
+    for (QLineEdit* box : {w.用户名_编辑框, w.口令_编辑框}) {
+        testsupport::typeText(box, QStringLiteral("一二三四五六七八九"));
+        QCOMPARE(box->text(), QStringLiteral("一二三四五六七八"));
+    }
 }
 
 void TestLoginWindow::enterStartsOneAttempt_data()

@@ -110,6 +110,10 @@ void TestUserWindows::newUserWindowLayout()
     QCOMPARE(w.新建密码_编辑框->echoMode(), QLineEdit::Password);
     QCOMPARE(w.新建密码_编辑框1->echoMode(), QLineEdit::Password);
     QVERIFY(!w.新建_按钮->autoDefault() && !w.新建退出_按钮->autoDefault());
+    for (QLineEdit* box : {w.新建用户名_编辑框, w.新建密码_编辑框, w.新建密码_编辑框1}) {
+        testsupport::typeText(box, QStringLiteral("abcdefghijklmno中"));
+        QCOMPARE(box->text(), QStringLiteral("abcdefghijklmno"));
+    }
 }
 
 void TestUserWindows::creationRules_data()
@@ -332,6 +336,11 @@ void TestUserWindows::userListSortedFirstSelected()
     QCOMPARE(listed(w.管理_超级列表框), (QStringList{"Alice", "bob", "carl", "张三"}));
     QCOMPARE(w.firstSelectedRow(), 0);
     QCOMPARE(w.管理_超级列表框->columnWidth(0), 176);
+    for (QLineEdit* box : {w.管理_编辑框, w.管理_编辑框1, w.管理_编辑框2, w.管理_编辑框3}) {
+        QCOMPARE(box->echoMode(), QLineEdit::Password);
+        testsupport::typeText(box, QStringLiteral("一二三四五六七八九"));
+        QCOMPARE(box->text(), QStringLiteral("一二三四五六七八"));
+    }
     QVERIFY(!w.管理_超级列表框->header()->sectionsClickable());
     QVERIFY(!w.inPanelState());
 }

@@ -81,6 +81,7 @@ private slots:
     void openFails_data();
     void openFails();
     void openOverOpen();
+    void eachFileItsOwnKey();
     void oddDirectories_data();
     void oddDirectories();
     void readsByNameAndNumber();
@@ -275,6 +276,24 @@ void TestStore::openOverOpen()
     c.close();
     QVERIFY(kept.atEnd() && copy.atEnd());
     QVERIFY(c.query(sql::userList()).isFailure());
+}
+
+void TestStore::eachFileItsOwnKey()
+{
+    // Two files written apart have different salts, hence different keys, in one process.
+    const std::string first = freshStore();
+    QTemporaryDir otherDir;
+    const std::string second = storePath(s(otherDir.path()));
+    QCOMPARE(QProcess::execute(qEnvironmentVariable("VORBEL_BUILD_DIR") + "/make-store", {q(second)}), 0);
+    QVERIFY(keys::rawKeyFor(first, kPw) != keys::rawKeyFor(second, kPw));
+    Connection a, b;
+    for (int round = 0; round < 2; ++round) {
+        QVERIFY(a.open(first, kPw));
+        QVERIFY(b.open(second, kPw));
+        QVERIFY(!b.open(second, "other password"));
+    }
+    QVERIFY(a.execute(sql::userInsert("only-in-first", "p", "p")).ok);
+    QCOMPARE(rowCount(b, "management"), 0);
 }
 
 void TestStore::oddDirectories_data()
@@ -711,16 +730,25 @@ int workerMixed(const std::string& path, const std::string& id)
     std::vector<std::string> mine;  // numbers of my entries
     int failures = 0;
     int serial = 0;
+    auto fail = [&](const char* what) {
+        ++failures;
+        std::fprintf(stderr, "%s: %s\n", what, c.lastError().c_str());
+    };
     for (int i = 0; i < 1000; ++i) {
         switch (i % 5) {
         case 0:
         case 1: {
-            if (!c.begin()) { ++failures; break; }
+            if (!c.begin()) { fail("begin"); break; }
             const NextNumber n = nextNumber(readAsText(c.query(sql::nextId("shared")).read("ID")));
             const std::string user = id + "-" + std::to_string(serial++);
-            if (c.execute(sql::entryInsert("shared", n.text, user, "p", "")).changes != 1 || !c.commit()) {
+            if (c.execute(sql::entryInsert("shared", n.text, user, "p", "")).changes != 1) {
+                fail("insert");
                 c.rollback();
-                ++failures;
+                break;
+            }
+            if (!c.commit()) {
+                fail("commit");
+                c.rollback();
                 break;
             }
             mine.push_back(n.text);
@@ -728,25 +756,25 @@ int workerMixed(const std::string& path, const std::string& id)
         }
         case 2:
             if (!mine.empty() && c.execute(sql::entryUpdate("shared", id + "-changed", "q", "n", mine.front())).changes != 1)
-                ++failures;
+                fail("update");
             break;
         case 3:
             if (!mine.empty()) {
                 if (c.execute(sql::entryDelete("shared", mine.back())).changes != 1)
-                    ++failures;
+                    fail("delete");
                 mine.pop_back();
             }
             break;
         case 4: {
             Result r = c.query(sql::entryListing("shared"));
             if (r.isFailure())
-                ++failures;
+                fail("listing");
             break;
         }
         }
         // The reopen after every change.
         if (!c.open(path, kPw))
-            ++failures;
+            fail("reopen");
     }
     std::printf("%d\n", failures);
     for (const auto& n : mine)
@@ -798,8 +826,10 @@ void TestStore::twoProcesses()
     for (auto& w : workers) {
         QVERIFY(w.waitForFinished(240000));
         const QStringList lines = QString::fromUtf8(w.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-        QVERIFY(!lines.isEmpty());
-        QCOMPARE(lines.first(), QString("0"));  // no spurious failure
+        const QString errors = QString::fromUtf8(w.readAllStandardError());
+        QVERIFY2(!lines.isEmpty(), qPrintable(QString("exit code %1 %2").arg(w.exitCode()).arg(errors)));
+        // No spurious failure; the worker names any it saw.
+        QVERIFY2(lines.first() == "0", qPrintable(errors));
         QCOMPARE(w.exitCode(), 0);
         for (int k = 1; k < lines.size(); ++k)
             QVERIFY2(expected.insert(s(lines[k])).second, "one number given twice");
