@@ -107,18 +107,21 @@ private slots:
         QCOMPARE(program.exitCode, 0);
         QCOMPARE(readFile(program.library()), bytesOf(skin_data::library()));
         const QByteArray attributes = dosAttributes(program.library());
-        if (attributes == "unsupported")
-            QSKIP("the file system keeps no user attributes");
-        QCOMPARE(attributes, QByteArray("0x2"));
 
         // The second run finds it and leaves it as it is.
         struct stat before {};
         QCOMPARE(::stat(QFile::encodeName(program.library()).constData(), &before), 0);
         QVERIFY(program.run());
+        QCOMPARE(program.exitCode, 0);
         struct stat after {};
         QCOMPARE(::stat(QFile::encodeName(program.library()).constData(), &after), 0);
         QCOMPARE(after.st_ino, before.st_ino);
         QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+
+        if (attributes == "unsupported")
+            QSKIP("the file system keeps no user attributes");
+        QCOMPARE(attributes, QByteArray("0x2"));
+        QCOMPARE(dosAttributes(program.library()), QByteArray("0x2"));
     }
 
     void skin30IsAttachedOnceBeforeTheLoginWindowShows()
