@@ -224,6 +224,7 @@ void TestLoginWindow::enterStartsOneAttempt_data()
         QTest::addRow("%s keypad enter", control) << c << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
         QTest::addRow("%s shift+return", control) << c << int(Qt::Key_Return) << int(Qt::ShiftModifier);
         QTest::addRow("%s ctrl+return", control) << c << int(Qt::Key_Return) << int(Qt::ControlModifier);
+        QTest::addRow("%s alt+return", control) << c << int(Qt::Key_Return) << int(Qt::AltModifier);
     }
 }
 
