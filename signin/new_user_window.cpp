@@ -3,6 +3,7 @@
 #include "shell/controls.h"
 #include "shell/message_box.h"
 #include "shell/window_layer.h"
+#include "signin/star_mask.h"
 
 #include <QCloseEvent>
 
@@ -78,7 +79,7 @@ NewUserWindow::NewUserWindow(const QString& programDir, std::function<void()> re
         b = new QLineEdit(this);
         b->setObjectName(QString::fromUtf8(name));
         b->setGeometry(where);
-        if (password) b->setEchoMode(QLineEdit::Password);
+        if (password) maskWithStars(b);
         b->setAccessibleName(accessibleName);
         shell::limitTyping(b);
     };

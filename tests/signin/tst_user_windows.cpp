@@ -101,6 +101,7 @@ private slots:
 void TestUserWindows::newUserWindowLayout()
 {
     ProgramDir dir;
+    signin::LoginWindow login(dir.path());  // puts the skin's style sheet on, as in the program
     signin::NewUserWindow w(dir.path(), {});
     QCOMPARE(w.windowTitle(), QStringLiteral("新建用户"));
     QCOMPARE(w.size(), QSize(239, 199));
@@ -113,6 +114,7 @@ void TestUserWindows::newUserWindowLayout()
     for (QLineEdit* box : {w.新建用户名_编辑框, w.新建密码_编辑框, w.新建密码_编辑框1}) {
         testsupport::typeText(box, QStringLiteral("abcdefghijklmno中"));
         QCOMPARE(box->text(), QStringLiteral("abcdefghijklmno"));
+        if (box != w.新建用户名_编辑框) QCOMPARE(box->displayText(), QString(15, QLatin1Char('*')));
     }
 }
 
@@ -332,7 +334,8 @@ void TestUserWindows::userListSortedFirstSelected()
     for (const char* name : {"bob", "张三", "Alice", "carl"}) dir.addUser(QString::fromUtf8(name), QStringLiteral("p"));
     signin::AdminWindow w(dir.path(), {});
     QCOMPARE(w.size(), QSize(394, 207));
-    QCOMPARE(w.windowTitle(), QString());
+    // Blank but not empty: for an empty title Qt shows the program's name.
+    QVERIFY(!w.windowTitle().isEmpty() && w.windowTitle().trimmed().isEmpty());
     QCOMPARE(listed(w.管理_超级列表框), (QStringList{"Alice", "bob", "carl", "张三"}));
     QCOMPARE(w.firstSelectedRow(), 0);
     QCOMPARE(w.管理_超级列表框->columnWidth(0), 176);
@@ -340,6 +343,7 @@ void TestUserWindows::userListSortedFirstSelected()
         QCOMPARE(box->echoMode(), QLineEdit::Password);
         testsupport::typeText(box, QStringLiteral("一二三四五六七八九"));
         QCOMPARE(box->text(), QStringLiteral("一二三四五六七八"));
+        QCOMPARE(box->displayText(), QString(8, QLatin1Char('*')));
     }
     QVERIFY(!w.管理_超级列表框->header()->sectionsClickable());
     QVERIFY(!w.inPanelState());
