@@ -13,7 +13,6 @@ int main(int argc, char** argv)
     // end, so the loop ends when it has gone.
     QApplication::setQuitOnLastWindowClosed(false);
     shell::setupFonts();
-    shell::setupPasswordCharacter();
     shell::installFatalDataTypeHandler();
 
     auto* login = new signin::LoginWindow(shell::programDirectory());

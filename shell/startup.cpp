@@ -9,7 +9,6 @@
 #include <QFont>
 #include <QAbstractButton>
 #include <QMessageBox>
-#include <QProxyStyle>
 
 namespace shell {
 
@@ -22,26 +21,6 @@ void setupFonts()
     QFont face = QApplication::font();
     face.setFamilies({QStringLiteral("WenQuanYi Micro Hei")});
     QApplication::setFont(face);
-}
-
-namespace {
-
-class PasswordCharacterStyle : public QProxyStyle {
-public:
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* returnData) const override
-    {
-        if (hint == SH_LineEdit_PasswordCharacter) return '*';
-        return QProxyStyle::styleHint(hint, option, widget, returnData);
-    }
-};
-
-}  // namespace
-
-void setupPasswordCharacter()
-{
-    // A style sheet set later (the skin's) wraps this style and still asks it for the character.
-    QApplication::setStyle(new PasswordCharacterStyle);
 }
 
 QString programDirectory()

@@ -9,10 +9,6 @@ namespace shell {
 // face) to the Debian CJK faces the README installs. Call once a QApplication exists.
 void setupFonts();
 
-// Password boxes show every character as "*" (Qt's own styles draw dots). Call once a
-// QApplication exists, before the first window.
-void setupPasswordCharacter();
-
 // Directory of the running executable, without a trailing separator.
 QString programDirectory();
 

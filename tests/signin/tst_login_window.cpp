@@ -37,11 +37,7 @@ class TestLoginWindow : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        shell::setupFonts();
-        shell::setupPasswordCharacter();
-    }
+    void initTestCase() { shell::setupFonts(); }
     void cleanup() { closeMainWindows(); }
 
     void windowAndControls();
