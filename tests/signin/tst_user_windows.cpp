@@ -635,6 +635,10 @@ void TestUserWindows::popUpMenuEntries()
     for (QAction* a : w.管理界面_右击->actions()) captions << a->text();
     QCOMPARE(captions, (QStringList{"删除用户", "口令更改", "退出"}));
     QContextMenuEvent right(QContextMenuEvent::Mouse, QPoint(10, 10));
+    // Anywhere in the list: its column header too.
+    QApplication::sendEvent(w.管理_超级列表框->header()->viewport(), &right);
+    QTRY_VERIFY(w.管理界面_右击->isVisible());
+    w.管理界面_右击->hide();
     QApplication::sendEvent(w.管理_超级列表框->viewport(), &right);
     QTRY_VERIFY(w.管理界面_右击->isVisible());
     w.管理界面_右击->actions().at(1)->trigger();
@@ -642,6 +646,7 @@ void TestUserWindows::popUpMenuEntries()
     QVERIFY(w.管理口令更改_图片框->isVisible());
     // In panel state the list is disabled, so the menu cannot be reached.
     QApplication::sendEvent(w.管理_超级列表框->viewport(), &right);
+    QApplication::sendEvent(w.管理_超级列表框->header()->viewport(), &right);
     QVERIFY(!w.管理界面_右击->isVisible());
 }
 
