@@ -191,6 +191,7 @@ void TestUserWindows::namesThatCannotBeTables_data()
     const QString notIdentifier = signin::unusableNameText(store::NameCheck::NotIdentifier);
     const QString reserved = signin::unusableNameText(store::NameCheck::Reserved);
     QTest::newRow("another user's table in other letter case") << "Bob" << taken;
+    QTest::newRow("a user without a table, in other letter case") << "carl" << taken;
     QTest::newRow("the user directory") << "management" << taken;
     QTest::newRow("the user directory in capitals") << "MANAGEMENT" << taken;
     QTest::newRow("an SQL keyword") << "select" << reserved;
@@ -208,6 +209,8 @@ void TestUserWindows::namesThatCannotBeTables()
     ProgramDir dir;
     dir.addUser(QStringLiteral("bob"), QStringLiteral("pw"));
     dir.addEntry(QStringLiteral("bob"), QStringLiteral("mail"), QStringLiteral("m1"), QString());
+    // An older program left "Carl" a row without a table; a table "carl" would become Carl's.
+    QVERIFY(dir.exec(QStringLiteral("insert into management(username,password1,password2) values('Carl','c','c')")));
     MessageBoxes boxes;
     signin::NewUserWindow w(dir.path(), {});
     w.show();
@@ -221,7 +224,7 @@ void TestUserWindows::namesThatCannotBeTables()
     QCOMPARE(w.focusWidget(), w.新建用户名_编辑框);
     QCOMPARE(w.新建密码_编辑框->text(), QStringLiteral("p"));
     QCOMPARE(w.新建密码_编辑框1->text(), QStringLiteral("p"));
-    QCOMPARE(dir.users(), QStringList{QStringLiteral("bob")});
+    QCOMPARE(dir.users(), (QStringList{QStringLiteral("bob"), QStringLiteral("Carl")}));
     QCOMPARE(dir.entries(QStringLiteral("bob")), QStringList{QStringLiteral("mail|m1|")});
 }
 
