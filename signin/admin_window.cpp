@@ -144,6 +144,9 @@ AdminWindow::AdminWindow(const QString& programDir, std::function<void()> reopen
     }
     管理_超级列表框->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(管理_超级列表框, &QWidget::customContextMenuRequested, this, [this] { popUpMenu(); });
+    // The column header is part of the list too.
+    管理_超级列表框->header()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(管理_超级列表框->header(), &QWidget::customContextMenuRequested, this, [this] { popUpMenu(); });
 
     管理删除用户_按钮 = makeButton(this, "管理删除用户_按钮", QStringLiteral("删除用户"), QRect(270, 15, 70, 40));
     管理口令更改_按钮 = makeButton(this, "管理口令更改_按钮", QStringLiteral("口令更改"), QRect(270, 74, 70, 40));

@@ -28,6 +28,19 @@ QString unusableNameText(store::NameCheck check)
     return QStringLiteral("此用户名为系统保留字，请重新输入");
 }
 
+bool userNameCollides(store::Connection& c, const std::string& name)
+{
+    auto fold = [](std::string text) {
+        for (char& ch : text)
+            if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
+        return text;
+    };
+    const std::string folded = fold(name);
+    for (store::Result r = c.query(store::sql::userList()); !r.atEnd(); r.moveNext())
+        if (fold(store::readAsText(r.read(1))) == folded) return true;
+    return false;
+}
+
 bool createUser(store::Connection& c, const std::string& name, const std::string& password,
                 const std::string& repeated)
 {
@@ -130,7 +143,8 @@ void NewUserWindow::attemptCreation()
 
     const store::Result found = 新建_外部数据库.query(store::sql::userLookup(n));
     const QString storedName = QString::fromStdString(store::readAsText(found.read("username")));
-    const bool collides = !name.isEmpty() && store::tableNameCollides(新建_外部数据库, n);
+    const bool collides = !name.isEmpty()
+                          && (store::tableNameCollides(新建_外部数据库, n) || userNameCollides(新建_外部数据库, n));
     const store::NameCheck check = store::checkNewUserName(n);
 
     switch (decideCreation(name, password, repeated, storedName, collides, check)) {

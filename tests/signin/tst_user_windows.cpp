@@ -191,6 +191,7 @@ void TestUserWindows::namesThatCannotBeTables_data()
     const QString notIdentifier = signin::unusableNameText(store::NameCheck::NotIdentifier);
     const QString reserved = signin::unusableNameText(store::NameCheck::Reserved);
     QTest::newRow("another user's table in other letter case") << "Bob" << taken;
+    QTest::newRow("a user without a table, in other letter case") << "carl" << taken;
     QTest::newRow("the user directory") << "management" << taken;
     QTest::newRow("the user directory in capitals") << "MANAGEMENT" << taken;
     QTest::newRow("an SQL keyword") << "select" << reserved;
@@ -208,6 +209,8 @@ void TestUserWindows::namesThatCannotBeTables()
     ProgramDir dir;
     dir.addUser(QStringLiteral("bob"), QStringLiteral("pw"));
     dir.addEntry(QStringLiteral("bob"), QStringLiteral("mail"), QStringLiteral("m1"), QString());
+    // An older program left "Carl" a row without a table; a table "carl" would become Carl's.
+    QVERIFY(dir.exec(QStringLiteral("insert into management(username,password1,password2) values('Carl','c','c')")));
     MessageBoxes boxes;
     signin::NewUserWindow w(dir.path(), {});
     w.show();
@@ -221,7 +224,7 @@ void TestUserWindows::namesThatCannotBeTables()
     QCOMPARE(w.focusWidget(), w.新建用户名_编辑框);
     QCOMPARE(w.新建密码_编辑框->text(), QStringLiteral("p"));
     QCOMPARE(w.新建密码_编辑框1->text(), QStringLiteral("p"));
-    QCOMPARE(dir.users(), QStringList{QStringLiteral("bob")});
+    QCOMPARE(dir.users(), (QStringList{QStringLiteral("bob"), QStringLiteral("Carl")}));
     QCOMPARE(dir.entries(QStringLiteral("bob")), QStringList{QStringLiteral("mail|m1|")});
 }
 
@@ -635,6 +638,10 @@ void TestUserWindows::popUpMenuEntries()
     for (QAction* a : w.管理界面_右击->actions()) captions << a->text();
     QCOMPARE(captions, (QStringList{"删除用户", "口令更改", "退出"}));
     QContextMenuEvent right(QContextMenuEvent::Mouse, QPoint(10, 10));
+    // Anywhere in the list: its column header too.
+    QApplication::sendEvent(w.管理_超级列表框->header()->viewport(), &right);
+    QTRY_VERIFY(w.管理界面_右击->isVisible());
+    w.管理界面_右击->hide();
     QApplication::sendEvent(w.管理_超级列表框->viewport(), &right);
     QTRY_VERIFY(w.管理界面_右击->isVisible());
     w.管理界面_右击->actions().at(1)->trigger();
@@ -642,6 +649,7 @@ void TestUserWindows::popUpMenuEntries()
     QVERIFY(w.管理口令更改_图片框->isVisible());
     // In panel state the list is disabled, so the menu cannot be reached.
     QApplication::sendEvent(w.管理_超级列表框->viewport(), &right);
+    QApplication::sendEvent(w.管理_超级列表框->header()->viewport(), &right);
     QVERIFY(!w.管理界面_右击->isVisible());
 }
 
