@@ -1,10 +1,14 @@
 #include "shell/controls.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEnterEvent>
 #include <QFont>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QTimer>
 
 namespace shell {
 
@@ -32,8 +36,44 @@ void PictureBox::paintEvent(QPaintEvent*)
     painter.drawPixmap(pictureRect(), picture_);
 }
 
+namespace {
+
+// A screen reader would take a plain label for static text: announce a link that can be pressed.
+class LinkLabelAccessible : public QAccessibleWidget {
+public:
+    explicit LinkLabelAccessible(LinkLabel* link) : QAccessibleWidget(link, QAccessible::Link) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name) return static_cast<const LinkLabel*>(widget())->text();
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& action) override
+    {
+        if (action != pressAction()) return;
+        // The press may open a modal dialog: run it from the event loop, not inside the
+        // assistive technology's call.
+        QPointer<LinkLabel> link = static_cast<LinkLabel*>(widget());
+        QTimer::singleShot(0, link, [link] {
+            if (link && link->isEnabled()) link->press();
+        });
+    }
+};
+
+QAccessibleInterface* linkLabelAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1String(LinkLabel::staticMetaObject.className()))
+        if (auto* link = qobject_cast<LinkLabel*>(object)) return new LinkLabelAccessible(link);
+    return nullptr;
+}
+
+}  // namespace
+
 LinkLabel::LinkLabel(const QString& text, QWidget* parent) : QLabel(text, parent)
 {
+    static const bool factoryInstalled = (QAccessible::installFactory(linkLabelAccessible), true);
+    Q_UNUSED(factoryInstalled);
     setCursor(Qt::PointingHandCursor);
     QFont f = font();
     f.setUnderline(true);
@@ -51,15 +91,20 @@ void LinkLabel::setColours(const QColor& normal, const QColor& visited, const QC
     paintColour();
 }
 
+void LinkLabel::press()
+{
+    visited_ = true;
+    paintColour();
+    emit leftButtonDown();
+}
+
 void LinkLabel::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton) {
         QLabel::mousePressEvent(event);
         return;
     }
-    visited_ = true;
-    paintColour();
-    emit leftButtonDown();
+    press();
 }
 
 void LinkLabel::keyPressEvent(QKeyEvent* event)
@@ -69,9 +114,7 @@ void LinkLabel::keyPressEvent(QKeyEvent* event)
         QLabel::keyPressEvent(event);
         return;
     }
-    visited_ = true;
-    paintColour();
-    emit leftButtonDown();
+    press();
 }
 
 void LinkLabel::enterEvent(QEnterEvent* event)

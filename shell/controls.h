@@ -29,13 +29,15 @@ private:
 
 // A text link without an address of its own: it reports the left button going down and shows
 // its normal, hover and visited colours. Keyboard users reach it with Tab and follow it with
-// Space or Enter, which report the same.
+// Space or Enter, screen readers with their press action; each reports the same.
 class LinkLabel : public QLabel {
     Q_OBJECT
 public:
     explicit LinkLabel(const QString& text, QWidget* parent = nullptr);
     void setColours(const QColor& normal, const QColor& visited, const QColor& hover);
     bool visited() const { return visited_; }
+    // Followed as by the left button.
+    void press();
 
 signals:
     void leftButtonDown();

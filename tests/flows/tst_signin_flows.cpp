@@ -7,6 +7,7 @@
 #include "tests/support/message_boxes.h"
 #include "tests/support/program_dir.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QPointer>
 #include <QTest>
@@ -123,38 +124,50 @@ void TestSigninFlows::returnThenAnotherUser()
 
 void TestSigninFlows::linkOpensTheAdministrationWindowVisible_data()
 {
-    QTest::addColumn<bool>("byKeyboard");
-    QTest::newRow("left button") << false;
-    QTest::newRow("Tab to the link, Space") << true;
+    QTest::addColumn<QString>("how");
+    QTest::newRow("left button") << "mouse";
+    QTest::newRow("Tab to the link, Space") << "keyboard";
+    QTest::newRow("a screen reader's press action") << "screen reader";
 }
 
 void TestSigninFlows::linkOpensTheAdministrationWindowVisible()
 {
-    QFETCH(bool, byKeyboard);
+    QFETCH(QString, how);
     ProgramDir dir;
     dir.addUser(QStringLiteral("alice"), QStringLiteral("a"));
     signin::LoginWindow login(dir.path());
     login.show();
     QVERIFY(QTest::qWaitForWindowExposed(&login));
     QStringList seen;
-    QTimer::singleShot(0, &login, [&] {
+    // Looks for the window until it is up: a screen reader's press opens it a moment later.
+    QTimer closer;
+    closer.setInterval(5);
+    connect(&closer, &QTimer::timeout, &login, [&] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (auto* d = qobject_cast<signin::AdminWindow*>(w); d && d->isVisible()) {
+                closer.stop();
                 for (int i = 0; i < d->管理_超级列表框->topLevelItemCount(); ++i)
                     seen << d->管理_超级列表框->topLevelItem(i)->text(0);
                 d->管理退出_按钮->click();
             }
         }
     });
-    if (byKeyboard) {
+    closer.start();
+    if (how == QLatin1String("keyboard")) {
         login.按钮1->setFocus();
         QTest::keyClick(login.按钮1, Qt::Key_Tab);
         QCOMPARE(login.focusWidget(), login.删除用户_超级链接框1);
         QTest::keyClick(login.删除用户_超级链接框1, Qt::Key_Space);
+    } else if (how == QLatin1String("screen reader")) {
+        QAccessibleInterface* link = QAccessible::queryAccessibleInterface(login.删除用户_超级链接框1);
+        QVERIFY(link && link->actionInterface());
+        QCOMPARE(link->role(), QAccessible::Link);
+        QCOMPARE(link->text(QAccessible::Name), QStringLiteral("管理用户"));
+        link->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     } else {
         QTest::mousePress(login.删除用户_超级链接框1, Qt::LeftButton, Qt::NoModifier, QPoint(20, 12));
     }
-    QCOMPARE(seen, QStringList{QStringLiteral("alice")});
+    QTRY_COMPARE(seen, QStringList{QStringLiteral("alice")});
     QVERIFY(login.isEnabled());
     QVERIFY(login.删除用户_超级链接框1->visited());
 }
