@@ -1,6 +1,7 @@
 #include "book/layout_timers.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QHeaderView>
@@ -87,6 +88,12 @@ void LayoutTimers::columnTick()
             }
         }
     }
+    if (QApplication::activePopupWidget())
+        takeCursorSample();
+}
+
+void LayoutTimers::takeCursorSample()
+{
     if (c_.sampleLabel && c_.window) {
         const QString sample = cursorSample(QCursor::pos().x(), c_.window->frameGeometry().x());
         if (c_.sampleLabel->text() != sample)

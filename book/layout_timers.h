@@ -31,7 +31,7 @@ struct LayoutControls {
     QTimer* layoutTimer = nullptr;                           // 测定位置
 };
 
-// Keeps the list's columns in proportion and its cursor sample fresh (时钟1), places the list,
+// Keeps the list's columns in proportion and takes the cursor sample (时钟1), places the list,
 // side buttons and panels (测定位置), and snaps a too small window back (size rule). Each tick
 // writes only what differs from the widget's current state, so an idle window does no work and
 // a column dragged by the user is put back on the next tick.
@@ -46,6 +46,10 @@ public:
 
     void columnTick();
     void layoutTick();
+    // Step 4 of the column tick: the cursor sample into 复制标签1. Asking for the cursor is a
+    // round trip to the X server, so the tick takes it only while a pop-up menu is up; whoever
+    // reads the sample (the copy menu) takes it first, so it is current whenever it is read.
+    void takeCursorSample();
     void applySizeRule();
 
     // Last computed widths; the copy entry's zones use the short width.

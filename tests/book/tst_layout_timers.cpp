@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -235,13 +236,20 @@ void TestLayoutTimers::cursorSampleFromFrameLeft()
     s.show();
     QVERIFY(QTest::qWaitForWindowExposed(&s.window));
     QCursor::setPos(100, 150);
-    s.timers->columnTick();
+    s.timers->takeCursorSample();
     QCOMPARE(s.sample->text(), QStringLiteral("%1").arg(100 - s.window.frameGeometry().x() - 8));
     if (s.window.frameGeometry().x() == 300)
         QCOMPARE(s.sample->text(), QStringLiteral("-208"));
+
+    // While a pop-up menu is up the column tick keeps the sample moving with the cursor.
+    QMenu menu;
+    menu.addAction(QStringLiteral("x"));
+    menu.popup(QPoint(500, 500));
+    QTRY_VERIFY(QApplication::activePopupWidget());
     QCursor::setPos(s.window.frameGeometry().x() + 58, 150);
     s.timers->columnTick();
     QCOMPARE(s.sample->text(), QStringLiteral("50"));
+    menu.hide();
 }
 
 void TestLayoutTimers::sizeRule_data()
