@@ -43,6 +43,8 @@ public:
     explicit LayoutTimers(const LayoutControls& controls);
 
     static constexpr int kTickMs = 10;  // the fastest period the platform really delivers
+    // While the window stays too small, the size rule asks again after this many layout ticks.
+    static constexpr int kSizeRuleRepeatTicks = 10;
 
     void columnTick();
     void layoutTick();
@@ -67,6 +69,7 @@ protected:
 
 private:
     void startTimers();
+    void repeatRefusedSizeRule();
 
     LayoutControls c_;
     QHeaderView* header_ = nullptr;
@@ -76,6 +79,7 @@ private:
     QString widthText_;
     QString heightText_;
     bool inSizeRule_ = false;
+    int ticksSinceSizeRule_ = kSizeRuleRepeatTicks;
     bool started_ = false;
 };
 

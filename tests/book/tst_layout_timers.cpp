@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <QWindow>
 
 using namespace book;
 
@@ -101,6 +102,7 @@ private slots:
     void cursorSampleFromFrameLeft();
     void sizeRule_data();
     void sizeRule();
+    void sizeRuleAsksAgainWhenRefused();
     void sizeRuleLeavesMinimisedWindowAlone();
 };
 
@@ -281,6 +283,25 @@ void TestLayoutTimers::sizeRule()
     QCOMPARE(s.window.frameGeometry().size(), result);
     QCOMPARE(s.window.size(), result - margins);
     QVERIFY2(counter.changes <= 3, qPrintable(QString::number(counter.changes)));  // no resize loop
+}
+
+void TestLayoutTimers::sizeRuleAsksAgainWhenRefused()
+{
+    // A window manager that refuses the size while the user drags the frame, and is silent once
+    // the drag ends, leaves a too small window and no further size event.
+    struct Silence : QObject {
+        bool eventFilter(QObject*, QEvent* e) override { return e->type() == QEvent::Resize; }
+    } silence;
+    StandIn s;
+    s.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&s.window));
+    const QSize margins = s.window.frameGeometry().size() - s.window.size();
+    s.window.installEventFilter(&silence);
+    s.window.windowHandle()->resize(QSize(420, 300) - margins);
+    QCOMPARE(s.window.windowHandle()->frameGeometry().size(), QSize(420, 300));
+    QTRY_COMPARE(s.window.windowHandle()->frameGeometry().size(), QSize(557, 410));
+    s.window.removeEventFilter(&silence);
+    QTRY_COMPARE(s.window.size(), QSize(557, 410) - margins);
 }
 
 void TestLayoutTimers::sizeRuleLeavesMinimisedWindowAlone()
