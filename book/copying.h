@@ -19,6 +19,7 @@ namespace book {
 
 struct CopyingHooks {
     std::function<int()> shortColumnWidth;  // last short column width of the column timer
+    std::function<void()> takeSample;       // brings the cursor sample up to date before a read
     std::function<void()> changeEntry;      // "更改内容": same as the side button
     std::function<void()> deleteEntry;      // "删除内容": same as the side button
 };
@@ -50,7 +51,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    int sampleZone() const;
+    int sampleZone();
     bool keyDown(QKeyEvent* event);
 
     QAbstractItemView* list_;

@@ -2,6 +2,7 @@
 
 #include "shell/message_box.h"
 #include "shell/window_layer.h"
+#include "signin/star_mask.h"
 
 #include <QCloseEvent>
 #include <QCursor>
@@ -83,7 +84,7 @@ QLineEdit* makePasswordBox(QWidget* panel, const char* name, QRect where, const 
     auto* box = new QLineEdit(panel);
     box->setObjectName(QString::fromUtf8(name));
     box->setGeometry(where);
-    box->setEchoMode(QLineEdit::Password);
+    maskWithStars(box);
     box->setAccessibleName(accessibleName);
     QPalette p = box->palette();
     p.setColor(QPalette::Base, Qt::white);
@@ -110,7 +111,8 @@ AdminWindow::AdminWindow(const QString& programDir, std::function<void()> reopen
     : programDir_(programDir), reopenLogin_(std::move(reopenLogin))
 {
     setObjectName(QStringLiteral("管理窗口"));
-    setWindowTitle(QString());
+    // The title bar stays blank: Qt would show the program's name for an empty title.
+    setWindowTitle(QStringLiteral(" "));
     shell::makeFixedWindow(this, kAdminClientWidth, kAdminClientHeight);
 
     管理_超级列表框 = new QTreeWidget(this);
@@ -142,6 +144,9 @@ AdminWindow::AdminWindow(const QString& programDir, std::function<void()> reopen
     }
     管理_超级列表框->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(管理_超级列表框, &QWidget::customContextMenuRequested, this, [this] { popUpMenu(); });
+    // The column header is part of the list too.
+    管理_超级列表框->header()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(管理_超级列表框->header(), &QWidget::customContextMenuRequested, this, [this] { popUpMenu(); });
 
     管理删除用户_按钮 = makeButton(this, "管理删除用户_按钮", QStringLiteral("删除用户"), QRect(270, 15, 70, 40));
     管理口令更改_按钮 = makeButton(this, "管理口令更改_按钮", QStringLiteral("口令更改"), QRect(270, 74, 70, 40));

@@ -8,6 +8,7 @@
 #include "shell/window_layer.h"
 #include "signin/admin_window.h"
 #include "signin/new_user_window.h"
+#include "signin/star_mask.h"
 
 #include <QFile>
 #include <QKeyEvent>
@@ -128,8 +129,8 @@ void LoginWindow::buildControls()
     口令_编辑框 = new QLineEdit(分组框2);
     口令_编辑框->setObjectName(QStringLiteral("口令_编辑框"));
     口令_编辑框->setGeometry(78, 70, 140, 26);
-    口令_编辑框->setEchoMode(QLineEdit::Password);
     editBox(口令_编辑框, QStringLiteral("口令"));
+    maskWithStars(口令_编辑框);
 
     登陆_按钮 = new QPushButton(QStringLiteral("登陆"), 分组框2);
     登陆_按钮->setObjectName(QStringLiteral("登陆_按钮"));

@@ -3,6 +3,7 @@
 #include "shell/controls.h"
 #include "shell/message_box.h"
 #include "shell/window_layer.h"
+#include "signin/star_mask.h"
 
 #include <QCloseEvent>
 
@@ -25,6 +26,19 @@ QString unusableNameText(store::NameCheck check)
     if (check == store::NameCheck::NotIdentifier)
         return QStringLiteral("用户名只能由汉字、字母、数字和下划线组成，且不能以数字开头，请重新输入");
     return QStringLiteral("此用户名为系统保留字，请重新输入");
+}
+
+bool userNameCollides(store::Connection& c, const std::string& name)
+{
+    auto fold = [](std::string text) {
+        for (char& ch : text)
+            if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
+        return text;
+    };
+    const std::string folded = fold(name);
+    for (store::Result r = c.query(store::sql::userList()); !r.atEnd(); r.moveNext())
+        if (fold(store::readAsText(r.read(1))) == folded) return true;
+    return false;
 }
 
 bool createUser(store::Connection& c, const std::string& name, const std::string& password,
@@ -78,7 +92,7 @@ NewUserWindow::NewUserWindow(const QString& programDir, std::function<void()> re
         b = new QLineEdit(this);
         b->setObjectName(QString::fromUtf8(name));
         b->setGeometry(where);
-        if (password) b->setEchoMode(QLineEdit::Password);
+        if (password) maskWithStars(b);
         b->setAccessibleName(accessibleName);
         shell::limitTyping(b);
     };
@@ -129,7 +143,8 @@ void NewUserWindow::attemptCreation()
 
     const store::Result found = 新建_外部数据库.query(store::sql::userLookup(n));
     const QString storedName = QString::fromStdString(store::readAsText(found.read("username")));
-    const bool collides = !name.isEmpty() && store::tableNameCollides(新建_外部数据库, n);
+    const bool collides = !name.isEmpty()
+                          && (store::tableNameCollides(新建_外部数据库, n) || userNameCollides(新建_外部数据库, n));
     const store::NameCheck check = store::checkNewUserName(n);
 
     switch (decideCreation(name, password, repeated, storedName, collides, check)) {

@@ -25,6 +25,11 @@ CreationRule decideCreation(const QString& name, const QString& password, const 
 // The message for a name the store cannot take as a table name.
 QString unusableNameText(store::NameCheck check);
 
+// True when a user is listed whose name equals `name` once ASCII letter case is folded. Such a
+// user's entry table would be the new user's table (the store folds table names), so the name
+// counts as taken even when that user has no table of its own.
+bool userNameCollides(store::Connection& c, const std::string& name);
+
 // Inserts the user and creates the entry table, all or nothing. False when the store did not
 // carry both out; then nothing is stored.
 bool createUser(store::Connection& c, const std::string& name, const std::string& password,

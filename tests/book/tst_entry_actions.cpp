@@ -98,6 +98,18 @@ private slots:
         QVERIFY(w->findChild<QWidget*>(panel)->isVisible());
         QCOMPARE(w->focusWidget(), w->findChild<QWidget*>(box));
         QVERIFY(!w->主界面_超级列表框->isEnabled());
+
+        // Enter in a panel's box starts nothing: only the panel's buttons act.
+        const QStringList asked = boxes.texts();
+        auto* edit = w->findChild<QLineEdit*>(box);
+        edit->setText(QStringLiteral("typed"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClick(edit, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(boxes.texts(), asked);
+        QVERIFY(w->findChild<QWidget*>(panel)->isVisible());
+        QCOMPARE(edit->text(), QStringLiteral("typed"));
+        QCOMPARE(dir_->entries("alice").size(), size_t(1));
+        QCOMPARE(dir_->passwords("alice").first, std::string("old"));
     }
 
     void addNumbersLargestPlusOne_data()

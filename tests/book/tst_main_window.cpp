@@ -100,6 +100,8 @@ private slots:
             QCOMPARE(l->toolTip(), QStringLiteral("单击此处加入官方QQ群"));
             QCOMPARE(l->palette().color(QPalette::Window), QColor(216, 216, 0));
             QCOMPARE(l->cursor().shape(), Qt::PointingHandCursor);
+            QCOMPARE(l->font().pixelSize(), 12);
+            QCOMPARE(l->font().weight(), QFont::Normal);
         } else if (name.contains("图片框")) {
             QVERIFY(c->isHidden());
         }

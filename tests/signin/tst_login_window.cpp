@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QTest>
@@ -65,6 +66,18 @@ void TestLoginWindow::windowAndControls()
     QVERIFY(w.rect().contains(w.删除用户_超级链接框1->geometry()));
     QCOMPARE(w.删除用户_超级链接框1->text(), QStringLiteral("管理用户"));
     QCOMPARE(w.口令_编辑框->echoMode(), QLineEdit::Password);
+    w.口令_编辑框->setText(QStringLiteral("a 口"));
+    QCOMPARE(w.口令_编辑框->displayText(), QStringLiteral("***"));
+    w.口令_编辑框->clear();
+    // A screen reader hears each box by the words of the label beside it.
+    const auto spokenName = [](QWidget* control) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(control);
+        return a ? a->text(QAccessible::Name) : QString();
+    };
+    QCOMPARE(spokenName(w.用户名_编辑框), QStringLiteral("用户名"));
+    QCOMPARE(spokenName(w.口令_编辑框), QStringLiteral("口令"));
+    QCOMPARE(spokenName(w.登陆_按钮), QStringLiteral("登陆"));
+    QCOMPARE(spokenName(w.删除用户_超级链接框1), QStringLiteral("管理用户"));
     QVERIFY(!w.登陆_按钮->autoDefault() && !w.按钮1->autoDefault());
     QCOMPARE(w.findChild<QLineEdit*>(QStringLiteral("用户名_编辑框")), w.用户名_编辑框);
     // The banner is drawn whole inside the box, keeping its 479 x 166 shape.
@@ -207,6 +220,7 @@ void TestLoginWindow::enterStartsOneAttempt_data()
         QTest::addRow("%s keypad enter", control) << c << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
         QTest::addRow("%s shift+return", control) << c << int(Qt::Key_Return) << int(Qt::ShiftModifier);
         QTest::addRow("%s ctrl+return", control) << c << int(Qt::Key_Return) << int(Qt::ControlModifier);
+        QTest::addRow("%s alt+return", control) << c << int(Qt::Key_Return) << int(Qt::AltModifier);
     }
 }
 

@@ -101,6 +101,7 @@ private slots:
 void TestUserWindows::newUserWindowLayout()
 {
     ProgramDir dir;
+    signin::LoginWindow login(dir.path());  // puts the skin's style sheet on, as in the program
     signin::NewUserWindow w(dir.path(), {});
     QCOMPARE(w.windowTitle(), QStringLiteral("新建用户"));
     QCOMPARE(w.size(), QSize(239, 199));
@@ -113,6 +114,7 @@ void TestUserWindows::newUserWindowLayout()
     for (QLineEdit* box : {w.新建用户名_编辑框, w.新建密码_编辑框, w.新建密码_编辑框1}) {
         testsupport::typeText(box, QStringLiteral("abcdefghijklmno中"));
         QCOMPARE(box->text(), QStringLiteral("abcdefghijklmno"));
+        if (box != w.新建用户名_编辑框) QCOMPARE(box->displayText(), QString(15, QLatin1Char('*')));
     }
 }
 
@@ -189,6 +191,7 @@ void TestUserWindows::namesThatCannotBeTables_data()
     const QString notIdentifier = signin::unusableNameText(store::NameCheck::NotIdentifier);
     const QString reserved = signin::unusableNameText(store::NameCheck::Reserved);
     QTest::newRow("another user's table in other letter case") << "Bob" << taken;
+    QTest::newRow("a user without a table, in other letter case") << "carl" << taken;
     QTest::newRow("the user directory") << "management" << taken;
     QTest::newRow("the user directory in capitals") << "MANAGEMENT" << taken;
     QTest::newRow("an SQL keyword") << "select" << reserved;
@@ -206,6 +209,8 @@ void TestUserWindows::namesThatCannotBeTables()
     ProgramDir dir;
     dir.addUser(QStringLiteral("bob"), QStringLiteral("pw"));
     dir.addEntry(QStringLiteral("bob"), QStringLiteral("mail"), QStringLiteral("m1"), QString());
+    // An older program left "Carl" a row without a table; a table "carl" would become Carl's.
+    QVERIFY(dir.exec(QStringLiteral("insert into management(username,password1,password2) values('Carl','c','c')")));
     MessageBoxes boxes;
     signin::NewUserWindow w(dir.path(), {});
     w.show();
@@ -219,7 +224,7 @@ void TestUserWindows::namesThatCannotBeTables()
     QCOMPARE(w.focusWidget(), w.新建用户名_编辑框);
     QCOMPARE(w.新建密码_编辑框->text(), QStringLiteral("p"));
     QCOMPARE(w.新建密码_编辑框1->text(), QStringLiteral("p"));
-    QCOMPARE(dir.users(), QStringList{QStringLiteral("bob")});
+    QCOMPARE(dir.users(), (QStringList{QStringLiteral("bob"), QStringLiteral("Carl")}));
     QCOMPARE(dir.entries(QStringLiteral("bob")), QStringList{QStringLiteral("mail|m1|")});
 }
 
@@ -332,7 +337,8 @@ void TestUserWindows::userListSortedFirstSelected()
     for (const char* name : {"bob", "张三", "Alice", "carl"}) dir.addUser(QString::fromUtf8(name), QStringLiteral("p"));
     signin::AdminWindow w(dir.path(), {});
     QCOMPARE(w.size(), QSize(394, 207));
-    QCOMPARE(w.windowTitle(), QString());
+    // Blank but not empty: for an empty title Qt shows the program's name.
+    QVERIFY(!w.windowTitle().isEmpty() && w.windowTitle().trimmed().isEmpty());
     QCOMPARE(listed(w.管理_超级列表框), (QStringList{"Alice", "bob", "carl", "张三"}));
     QCOMPARE(w.firstSelectedRow(), 0);
     QCOMPARE(w.管理_超级列表框->columnWidth(0), 176);
@@ -340,6 +346,7 @@ void TestUserWindows::userListSortedFirstSelected()
         QCOMPARE(box->echoMode(), QLineEdit::Password);
         testsupport::typeText(box, QStringLiteral("一二三四五六七八九"));
         QCOMPARE(box->text(), QStringLiteral("一二三四五六七八"));
+        QCOMPARE(box->displayText(), QString(8, QLatin1Char('*')));
     }
     QVERIFY(!w.管理_超级列表框->header()->sectionsClickable());
     QVERIFY(!w.inPanelState());
@@ -631,6 +638,10 @@ void TestUserWindows::popUpMenuEntries()
     for (QAction* a : w.管理界面_右击->actions()) captions << a->text();
     QCOMPARE(captions, (QStringList{"删除用户", "口令更改", "退出"}));
     QContextMenuEvent right(QContextMenuEvent::Mouse, QPoint(10, 10));
+    // Anywhere in the list: its column header too.
+    QApplication::sendEvent(w.管理_超级列表框->header()->viewport(), &right);
+    QTRY_VERIFY(w.管理界面_右击->isVisible());
+    w.管理界面_右击->hide();
     QApplication::sendEvent(w.管理_超级列表框->viewport(), &right);
     QTRY_VERIFY(w.管理界面_右击->isVisible());
     w.管理界面_右击->actions().at(1)->trigger();
@@ -638,6 +649,7 @@ void TestUserWindows::popUpMenuEntries()
     QVERIFY(w.管理口令更改_图片框->isVisible());
     // In panel state the list is disabled, so the menu cannot be reached.
     QApplication::sendEvent(w.管理_超级列表框->viewport(), &right);
+    QApplication::sendEvent(w.管理_超级列表框->header()->viewport(), &right);
     QVERIFY(!w.管理界面_右击->isVisible());
 }
 
