@@ -591,6 +591,8 @@ void TestStore::oneStatementOnly()
     QVERIFY(!c.execute("delete from management; drop table management").ok);
     QVERIFY(c.query("select * from management; delete from management").isFailure());
     QVERIFY(c.query("delete from management").isFailure());
+    QVERIFY(c.query("BEGIN").isFailure());
+    QVERIFY(!c.inTransaction());
     QVERIFY(c.execute("delete from management where username='x' ; -- done\n").ok);
     QCOMPARE(rowCount(c, "management"), 1);
 }
