@@ -27,7 +27,8 @@ struct CopyingHooks {
 class EntryCopier : public QObject {
     Q_OBJECT
 public:
-    // `sampleLabel` is 复制标签1, whose caption the column timer keeps as the cursor sample.
+    // `sampleLabel` is 复制标签1, whose caption holds the cursor sample; hooks.takeSample brings
+    // it up to date before each read.
     EntryCopier(QAbstractItemView* list, QLabel* sampleLabel, CopyingHooks hooks);
 
     // Right click in the list: caption from the zone, entries enabled only with a selected row,

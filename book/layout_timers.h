@@ -48,9 +48,9 @@ public:
 
     void columnTick();
     void layoutTick();
-    // Step 4 of the column tick: the cursor sample into 复制标签1. Asking for the cursor is a
-    // round trip to the X server, so the tick takes it only while a pop-up menu is up; whoever
-    // reads the sample (the copy menu) takes it first, so it is current whenever it is read.
+    // The cursor sample into 复制标签1. Asking for the cursor is a round trip to the X server, so
+    // the column tick takes it only while a pop-up menu is up; whoever reads the sample (the
+    // copy menu) takes it first, so it is current whenever it is read.
     void takeCursorSample();
     void applySizeRule();
 
