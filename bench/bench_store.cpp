@@ -179,23 +179,35 @@ static void BM_Listing_BareSqlite(benchmark::State& state)
 }
 BENCHMARK(BM_Listing_BareSqlite)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// Adding one entry to a table of 10,000 as the book does: next number and insert in one
-// transaction, close and open, full listing. The added row is removed untimed.
-static void BM_AddEntry(benchmark::State& state)
+namespace {
+
+// Adding one entry as the book does: next number and insert in one transaction, commit, close
+// and open, full listing read as the entry list reads it. The added row is removed untimed.
+// `pragma`, when given, is run after every open (the journal comparison below).
+void addEntryLoop(benchmark::State& state, const std::string& path, const std::string& pragma)
 {
-    const std::string path = filledStore(static_cast<int>(state.range(0)));
     Connection c;
     c.open(path, kPw);
+    if (!pragma.empty())
+        c.execute(pragma);
     for (auto _ : state) {
         c.begin();
         const NextNumber n = nextNumber(readAsText(c.query(sql::nextId("bench")).read("ID")));
         c.execute(sql::entryInsert("bench", n.text, "new user", "new password", "new note"));
-        c.commit();
+        if (!c.commit())
+            state.SkipWithError("commit failed");
         c.close();
         c.open(path, kPw);
+        if (!pragma.empty())
+            c.execute(pragma);
         std::size_t rows = 0;
         for (Result r = c.query(sql::entryListing("bench")); !r.atEnd(); r.moveNext()) {
-            benchmark::DoNotOptimize(readRequiringText(r.read(4)).size());
+            std::string number = readAsText(r.read(1));
+            std::string user = readRequiringText(r.read(2));
+            std::string pw = readRequiringText(r.read(3));
+            std::string note = readRequiringText(r.read(4));
+            benchmark::DoNotOptimize(number.data());
+            benchmark::DoNotOptimize(note.data());
             ++rows;
         }
         state.PauseTiming();
@@ -205,6 +217,31 @@ static void BM_AddEntry(benchmark::State& state)
         state.ResumeTiming();
     }
 }
+
+}  // namespace
+
+// Adding one entry to a table of 10,000, as the store keeps it (rollback journal, full syncs).
+static void BM_AddEntry(benchmark::State& state)
+{
+    addEntryLoop(state, filledStore(static_cast<int>(state.range(0))), {});
+}
 BENCHMARK(BM_AddEntry)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The same under other journal modes, each on its own copy of the file, to show what a mode
+// that syncs differently would save. Syncs per add, counted with strace: delete 4 (journal
+// twice, directory, file), truncate and persist 5 (the emptied journal is synced as well),
+// wal 5 (commit, new log's directory, and the checkpoint when the last connection closes).
+static void BM_AddEntry_Journal(benchmark::State& state, const char* mode)
+{
+    const int rows = static_cast<int>(state.range(0));
+    const fs::path copy = scratch().dir / ("journal_" + std::string(mode) + ".mdb");
+    if (!fs::exists(copy))
+        fs::copy_file(filledStore(rows), copy);
+    addEntryLoop(state, copy.string(), "PRAGMA journal_mode=" + std::string(mode));
+}
+BENCHMARK_CAPTURE(BM_AddEntry_Journal, delete, "DELETE")->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AddEntry_Journal, truncate, "TRUNCATE")->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AddEntry_Journal, persist, "PERSIST")->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AddEntry_Journal, wal, "WAL")->Arg(10000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

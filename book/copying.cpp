@@ -42,8 +42,10 @@ EntryCopier::EntryCopier(QAbstractItemView* list, QLabel* sampleLabel, CopyingHo
     list_->viewport()->installEventFilter(this);
 }
 
-int EntryCopier::sampleZone() const
+int EntryCopier::sampleZone()
 {
+    if (hooks_.takeSample)
+        hooks_.takeSample();
     const double x = numberOf(sampleLabel_ ? sampleLabel_->text() : QString());
     const int s = hooks_.shortColumnWidth ? hooks_.shortColumnWidth() : 0;
     return copyZone(x, s, list_->width());

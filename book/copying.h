@@ -19,6 +19,7 @@ namespace book {
 
 struct CopyingHooks {
     std::function<int()> shortColumnWidth;  // last short column width of the column timer
+    std::function<void()> takeSample;       // brings the cursor sample up to date before a read
     std::function<void()> changeEntry;      // "更改内容": same as the side button
     std::function<void()> deleteEntry;      // "删除内容": same as the side button
 };
@@ -26,7 +27,8 @@ struct CopyingHooks {
 class EntryCopier : public QObject {
     Q_OBJECT
 public:
-    // `sampleLabel` is 复制标签1, whose caption the column timer keeps as the cursor sample.
+    // `sampleLabel` is 复制标签1, whose caption holds the cursor sample; hooks.takeSample brings
+    // it up to date before each read.
     EntryCopier(QAbstractItemView* list, QLabel* sampleLabel, CopyingHooks hooks);
 
     // Right click in the list: caption from the zone, entries enabled only with a selected row,
@@ -50,7 +52,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    int sampleZone() const;
+    int sampleZone();
     bool keyDown(QKeyEvent* event);
 
     QAbstractItemView* list_;

@@ -1,6 +1,7 @@
 #include "book/layout_timers.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QHeaderView>
@@ -9,6 +10,7 @@
 #include <QTableView>
 #include <QTreeView>
 #include <QWidget>
+#include <QWindow>
 
 namespace book {
 
@@ -87,6 +89,12 @@ void LayoutTimers::columnTick()
             }
         }
     }
+    if (QApplication::activePopupWidget())
+        takeCursorSample();
+}
+
+void LayoutTimers::takeCursorSample()
+{
     if (c_.sampleLabel && c_.window) {
         const QString sample = cursorSample(QCursor::pos().x(), c_.window->frameGeometry().x());
         if (c_.sampleLabel->text() != sample)
@@ -98,6 +106,7 @@ void LayoutTimers::layoutTick()
 {
     if (!c_.window || !c_.list)
         return;
+    repeatRefusedSizeRule();
     LayoutInput in;
     in.clientWidth = c_.window->width();
     in.clientHeight = c_.window->height();
@@ -130,13 +139,33 @@ void LayoutTimers::applySizeRule()
     if (!w || inSizeRule_ || w->isMinimized())
         return;
     // The limits are on the outer frame; the frame's extra over the client area stays as it is.
-    const QSize frame = w->frameGeometry().size();
+    // Sizes come from the platform window: the widget takes a size it asked for as granted
+    // before the window manager has answered, and a manager may refuse it while the user drags.
+    QWindow* win = w->windowHandle();
+    const QSize frame = win ? win->frameGeometry().size() : w->frameGeometry().size();
     const std::optional<QSize> snap = sizeRule(frame);
     if (!snap)
         return;
     inSizeRule_ = true;
-    w->resize(*snap - (frame - w->size()));
+    const QSize client = *snap - (frame - (win ? win->geometry().size() : w->size()));
+    if (win)
+        win->resize(client);
+    else
+        w->resize(client);
     inSizeRule_ = false;
+    ticksSinceSizeRule_ = 0;
+}
+
+void LayoutTimers::repeatRefusedSizeRule()
+{
+    // A manager that refused the size during a drag says nothing more once the drag ends.
+    if (ticksSinceSizeRule_ < kSizeRuleRepeatTicks) {
+        ++ticksSinceSizeRule_;
+        return;
+    }
+    QWindow* win = c_.window ? c_.window->windowHandle() : nullptr;
+    if (win && !c_.window->isMinimized() && sizeRule(win->frameGeometry().size()))
+        applySizeRule();
 }
 
 bool LayoutTimers::eventFilter(QObject* watched, QEvent* event)

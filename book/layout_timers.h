@@ -31,7 +31,7 @@ struct LayoutControls {
     QTimer* layoutTimer = nullptr;                           // 测定位置
 };
 
-// Keeps the list's columns in proportion and its cursor sample fresh (时钟1), places the list,
+// Keeps the list's columns in proportion and takes the cursor sample (时钟1), places the list,
 // side buttons and panels (测定位置), and snaps a too small window back (size rule). Each tick
 // writes only what differs from the widget's current state, so an idle window does no work and
 // a column dragged by the user is put back on the next tick.
@@ -43,9 +43,15 @@ public:
     explicit LayoutTimers(const LayoutControls& controls);
 
     static constexpr int kTickMs = 10;  // the fastest period the platform really delivers
+    // While the window stays too small, the size rule asks again after this many layout ticks.
+    static constexpr int kSizeRuleRepeatTicks = 10;
 
     void columnTick();
     void layoutTick();
+    // The cursor sample into 复制标签1. Asking for the cursor is a round trip to the X server, so
+    // the column tick takes it only while a pop-up menu is up; whoever reads the sample (the
+    // copy menu) takes it first, so it is current whenever it is read.
+    void takeCursorSample();
     void applySizeRule();
 
     // Last computed widths; the copy entry's zones use the short width.
@@ -63,6 +69,7 @@ protected:
 
 private:
     void startTimers();
+    void repeatRefusedSizeRule();
 
     LayoutControls c_;
     QHeaderView* header_ = nullptr;
@@ -72,6 +79,7 @@ private:
     QString widthText_;
     QString heightText_;
     bool inSizeRule_ = false;
+    int ticksSinceSizeRule_ = kSizeRuleRepeatTicks;
     bool started_ = false;
 };
 

@@ -23,6 +23,7 @@ void attachLayoutAndCopying(MainWindow& w)
 
     CopyingHooks hooks;
     hooks.shortColumnWidth = [timers] { return timers->shortColumnWidth(); };
+    hooks.takeSample = [timers] { timers->takeCursorSample(); };
     MainWindow* window = &w;
     hooks.changeEntry = [window] { window->openChangePanel(); };
     hooks.deleteEntry = [window] { window->deleteEntry(); };

@@ -560,8 +560,9 @@ Result Connection::query(const std::string& statement)
     sqlite3_stmt* st = m.prepare(statement);
     if (!st)
         return {};
-    if (!sqlite3_stmt_readonly(st)) {
-        m.error = "a query must not change data";
+    // BEGIN counts as read-only yet would keep a read lock past the call: a query yields columns.
+    if (!sqlite3_stmt_readonly(st) || sqlite3_column_count(st) == 0) {
+        m.error = "a query must read rows and change nothing";
         sqlite3_finalize(st);
         return {};
     }

@@ -3,9 +3,13 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 int main(int argc, char** argv)
 {
@@ -14,14 +18,21 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string path = argv[1];
-    if (std::filesystem::exists(path)) {
-        std::fprintf(stderr, "make-store: %s exists; not overwritten\n", path.c_str());
+    // Claimed with O_EXCL: a file that appears meanwhile is neither written nor removed.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            std::fprintf(stderr, "make-store: %s exists; not overwritten\n", path.c_str());
+        else
+            std::fprintf(stderr, "make-store: cannot create %s\n", path.c_str());
         return 1;
     }
+    ::close(fd);
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
         std::fprintf(stderr, "make-store: cannot create %s\n", path.c_str());
         sqlite3_close(db);
+        std::filesystem::remove(path);
         return 1;
     }
     const std::string sql = std::string("PRAGMA key='") + store::kDatabasePassword + "';"

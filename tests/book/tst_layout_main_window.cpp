@@ -55,11 +55,11 @@ class TestLayoutMainWindow : public QObject {
 
     book::EntryList* list() { return w_->主界面_超级列表框; }
     QSize frameMargins() { return w_->frameGeometry().size() - w_->size(); }
-    // Puts the cursor where the column timer will sample `sample` and waits for the sample.
+    // Puts the cursor where it gives the sample `sample`. No tick is awaited: the sample must be
+    // current whenever the menu reads it.
     void pointAt(int sample)
     {
         QCursor::setPos(w_->frameGeometry().x() + 8 + sample, w_->frameGeometry().y() + 100);
-        QTRY_COMPARE(w_->复制标签1->text(), QString::number(sample));
     }
     void rightClick()
     {

@@ -5,8 +5,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <QWindow>
 
 using namespace book;
 
@@ -100,6 +102,7 @@ private slots:
     void cursorSampleFromFrameLeft();
     void sizeRule_data();
     void sizeRule();
+    void sizeRuleAsksAgainWhenRefused();
     void sizeRuleLeavesMinimisedWindowAlone();
 };
 
@@ -235,13 +238,20 @@ void TestLayoutTimers::cursorSampleFromFrameLeft()
     s.show();
     QVERIFY(QTest::qWaitForWindowExposed(&s.window));
     QCursor::setPos(100, 150);
-    s.timers->columnTick();
+    s.timers->takeCursorSample();
     QCOMPARE(s.sample->text(), QStringLiteral("%1").arg(100 - s.window.frameGeometry().x() - 8));
     if (s.window.frameGeometry().x() == 300)
         QCOMPARE(s.sample->text(), QStringLiteral("-208"));
+
+    // While a pop-up menu is up the column tick keeps the sample moving with the cursor.
+    QMenu menu;
+    menu.addAction(QStringLiteral("x"));
+    menu.popup(QPoint(500, 500));
+    QTRY_VERIFY(QApplication::activePopupWidget());
     QCursor::setPos(s.window.frameGeometry().x() + 58, 150);
     s.timers->columnTick();
     QCOMPARE(s.sample->text(), QStringLiteral("50"));
+    menu.hide();
 }
 
 void TestLayoutTimers::sizeRule_data()
@@ -273,6 +283,25 @@ void TestLayoutTimers::sizeRule()
     QCOMPARE(s.window.frameGeometry().size(), result);
     QCOMPARE(s.window.size(), result - margins);
     QVERIFY2(counter.changes <= 3, qPrintable(QString::number(counter.changes)));  // no resize loop
+}
+
+void TestLayoutTimers::sizeRuleAsksAgainWhenRefused()
+{
+    // A window manager that refuses the size while the user drags the frame, and is silent once
+    // the drag ends, leaves a too small window and no further size event.
+    struct Silence : QObject {
+        bool eventFilter(QObject*, QEvent* e) override { return e->type() == QEvent::Resize; }
+    } silence;
+    StandIn s;
+    s.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&s.window));
+    const QSize margins = s.window.frameGeometry().size() - s.window.size();
+    s.window.installEventFilter(&silence);
+    s.window.windowHandle()->resize(QSize(420, 300) - margins);
+    QCOMPARE(s.window.windowHandle()->frameGeometry().size(), QSize(420, 300));
+    QTRY_COMPARE(s.window.windowHandle()->frameGeometry().size(), QSize(557, 410));
+    s.window.removeEventFilter(&silence);
+    QTRY_COMPARE(s.window.size(), QSize(557, 410) - margins);
 }
 
 void TestLayoutTimers::sizeRuleLeavesMinimisedWindowAlone()

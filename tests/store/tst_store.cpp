@@ -101,6 +101,7 @@ private slots:
     void keptResultsAreBounded();
     void fatalDataType();
     void fileIsEncryptedAndStandard();
+    void makeStoreNeverOverwrites();
     void twoProcesses();
     void killedMidTransaction();
 };
@@ -590,6 +591,8 @@ void TestStore::oneStatementOnly()
     QVERIFY(!c.execute("delete from management; drop table management").ok);
     QVERIFY(c.query("select * from management; delete from management").isFailure());
     QVERIFY(c.query("delete from management").isFailure());
+    QVERIFY(c.query("BEGIN").isFailure());
+    QVERIFY(!c.inTransaction());
     QVERIFY(c.execute("delete from management where username='x' ; -- done\n").ok);
     QCOMPARE(rowCount(c, "management"), 1);
 }
@@ -717,6 +720,33 @@ void TestStore::fileIsEncryptedAndStandard()
     shell.closeWriteChannel();
     QVERIFY(shell.waitForFinished(20000));
     QCOMPARE(QString::fromUtf8(shell.readAllStandardOutput()), QString("1\nnotetext\nok\n"));
+}
+
+void TestStore::makeStoreNeverOverwrites()
+{
+    // A new store holds the user directory and nothing else.
+    const std::string path = freshStore();
+    {
+        Connection c;
+        QVERIFY(c.open(path, kPw));
+        QVERIFY(c.query("select name from sqlite_master where name <> 'management'").atEnd());
+        QVERIFY(c.query(sql::userList()).atEnd());
+        QVERIFY(c.execute(sql::userInsert("bob", "p", "p")).ok);
+    }
+    QFile f(q(path));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+
+    const QString makeStore = qEnvironmentVariable("VORBEL_BUILD_DIR") + "/make-store";
+    QVERIFY(QProcess::execute(makeStore, {q(path)}) != 0);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
+    // A link to nowhere is no place for a new store either.
+    const QString link = dir_->filePath("link.mdb"), target = dir_->filePath("target.mdb");
+    QVERIFY(QFile::link(target, link));
+    QVERIFY(QProcess::execute(makeStore, {link}) != 0);
+    QVERIFY(!QFile::exists(target));
 }
 
 // A second copy of this executable works the same file (see main below).
