@@ -1,5 +1,6 @@
 #include "shell/message_box.h"
 
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -22,6 +23,11 @@ int messageBox(const QString& text, Buttons buttons)
         box.setEscapeButton(ok);
     }
     box.setDefaultButton(ok);
+    // A short text makes a box so narrow that the title bar has no room left for the caption.
+    // QMessageBox ignores a minimum width; a spacer across its layout is kept.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(kMessageBoxMinimumWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     box.exec();
     return (cancel != nullptr && box.clickedButton() != ok) ? kAnswerCancel : kAnswerOk;
 }

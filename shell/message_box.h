@@ -14,6 +14,9 @@ inline constexpr int kAnswerCancel = 1;
 // Cancel; with OK + Cancel, Esc and the close box answer Cancel.
 int messageBox(const QString& text, Buttons buttons = Buttons::Ok);
 
+// Narrowest content width of a box, so its title bar shows the caption whatever the text.
+inline constexpr int kMessageBoxMinimumWidth = 200;
+
 // objectName of every box, so tests can find and answer it.
 inline constexpr const char* kMessageBoxObjectName = "vorbel_message_box";
 

@@ -61,6 +61,7 @@ private slots:
     void fatalDataTypeErrorEndsWithMinusOne();
     void endProgramRunsShutdownThenExitsZero();
     void messageBoxAnswers();
+    void shortMessageLeavesRoomForTheCaption();
 };
 
 void TestShell::codePage936_data()
@@ -343,6 +344,24 @@ void TestShell::messageBoxAnswers()
     QCOMPARE(shell::messageBox(QStringLiteral("你确定删除？"), shell::Buttons::OkCancel), shell::kAnswerCancel);
     QCOMPARE(boxes.seen().size(), 2);
     QCOMPARE(boxes.seen().first().caption, QStringLiteral("信息："));
+}
+
+void TestShell::shortMessageLeavesRoomForTheCaption()
+{
+    int width = 0;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (box && box->isVisible()) {
+                width = box->width();
+                box->findChild<QPushButton*>(QStringLiteral("ok"))->click();
+            }
+        }
+    });
+    poll.start(5);
+    shell::messageBox(QStringLiteral("好"));
+    QVERIFY(width >= shell::kMessageBoxMinimumWidth);
 }
 
 QTEST_MAIN(TestShell)
