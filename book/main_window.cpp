@@ -94,6 +94,21 @@ QPushButton* panelButton(QWidget* parent, const char* name, const char* caption,
     return b;
 }
 
+// Statements naming a table reach any table whose name differs only in letter case, which may be
+// another user's; an older store can hold such a user without a table of their own. Runs the
+// statement only when the user's own table exists, checked under the write lock.
+store::ExecResult executeOnOwnTable(store::Connection& c, const std::string& table, const std::string& statement)
+{
+    if (!c.begin())
+        return {};
+    store::ExecResult done = store::tableExistsExactly(c, table) ? c.execute(statement) : store::ExecResult{};
+    if (!done.ok || !c.commit()) {
+        c.rollback();
+        return {};
+    }
+    return done;
+}
+
 }  // namespace
 
 StatusLink::StatusLink(QWidget* parent) : QLabel(parent)
@@ -241,7 +256,10 @@ void MainWindow::loadEntryList()
 {
     标签1->setText(link_.userName ? link_.userName() : QString());
     主界面_外部数据库.open(storePath_, store::kDatabasePassword);
-    store::Result result = 主界面_外部数据库.query(store::sql::entryListing(utf8(标签1->text())));
+    const std::string table = utf8(标签1->text());
+    store::Result result = store::tableExistsExactly(主界面_外部数据库, table)
+                               ? 主界面_外部数据库.query(store::sql::entryListing(table))
+                               : store::Result{};
     std::vector<EntryRow> rows;
     while (!result.atEnd()) {
         EntryRow row;
@@ -305,7 +323,8 @@ void MainWindow::addEntry()
     const std::string table = utf8(标签1->text());
     // The write lock is taken before the number is read, so two copies never give out one number.
     const bool locked = 主界面_外部数据库.begin();
-    store::Result largest = 主界面_外部数据库.query(store::sql::nextId(table));
+    const bool ownTable = store::tableExistsExactly(主界面_外部数据库, table);
+    store::Result largest = ownTable ? 主界面_外部数据库.query(store::sql::nextId(table)) : store::Result{};
     const store::NextNumber next = store::nextNumber(store::readAsText(largest.read("ID")));
     标签2->setText(fromUtf8(next.text));
     const std::string insert = store::sql::entryInsert(table, utf8(标签2->text()), utf8(主界面_添加用户编辑框->text()),
@@ -324,7 +343,7 @@ void MainWindow::addEntry()
         tell(kNumbersUsedUp);
         return;
     }
-    const store::ExecResult done = locked ? 主界面_外部数据库.execute(insert) : store::ExecResult{};
+    const store::ExecResult done = locked && ownTable ? 主界面_外部数据库.execute(insert) : store::ExecResult{};
     if (!done.ok || done.changes != 1 || !主界面_外部数据库.commit()) {
         主界面_外部数据库.rollback();
         tell(kAddFailed);
@@ -364,9 +383,11 @@ void MainWindow::openChangePanel()
 void MainWindow::changeEntry()
 {
     const QString number = 主界面_超级列表框->cellText(主界面_超级列表框->firstSelectedRow(), 0);
-    const store::ExecResult done = 主界面_外部数据库.execute(store::sql::entryUpdate(
-        utf8(标签1->text()), utf8(主界面_更改用户编辑框1->text()), utf8(主界面_更改口令编辑框1->text()),
-        utf8(主界面_更改备注编辑框1->text()), utf8(number)));
+    const std::string table = utf8(标签1->text());
+    const store::ExecResult done = executeOnOwnTable(
+        主界面_外部数据库, table,
+        store::sql::entryUpdate(table, utf8(主界面_更改用户编辑框1->text()), utf8(主界面_更改口令编辑框1->text()),
+                                utf8(主界面_更改备注编辑框1->text()), utf8(number)));
     reopen();
     if (!done.ok || done.changes == 0) {
         // The panel stays open with what was typed.
@@ -395,8 +416,9 @@ void MainWindow::deleteEntry()
     }
     if (tell(kAskDelete, shell::Buttons::OkCancel) != shell::kAnswerOk)
         return;
-    const store::ExecResult done = 主界面_外部数据库.execute(
-        store::sql::entryDelete(utf8(标签1->text()), utf8(主界面_超级列表框->cellText(row, 0))));
+    const std::string table = utf8(标签1->text());
+    const store::ExecResult done = executeOnOwnTable(
+        主界面_外部数据库, table, store::sql::entryDelete(table, utf8(主界面_超级列表框->cellText(row, 0))));
     reloadEntryList();
     reopen();
     if (!done.ok)
@@ -409,7 +431,8 @@ void MainWindow::deleteAllEntries()
 {
     if (tell(kAskDeleteAll, shell::Buttons::OkCancel) != shell::kAnswerOk)
         return;
-    const store::ExecResult done = 主界面_外部数据库.execute(store::sql::entryDeleteAll(utf8(标签1->text())));
+    const std::string table = utf8(标签1->text());
+    const store::ExecResult done = executeOnOwnTable(主界面_外部数据库, table, store::sql::entryDeleteAll(table));
     reopen();
     // An empty list is no failure: there was simply nothing to delete.
     tell(done.ok ? kAllDeleted : kDeleteAllFailed);

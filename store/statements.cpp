@@ -262,4 +262,14 @@ bool tableNameCollides(Connection& c, const std::string& name)
     return false;
 }
 
+bool tableExistsExactly(Connection& c, const std::string& name)
+{
+    // '=' on a quoted value compares bytes; only a name in the statement text folds case.
+    Result r = c.query("select name from sqlite_master where type='table' and name='" + sql::quote(name) + "'");
+    for (; !r.atEnd(); r.moveNext())
+        if (readAsText(r.read(1)) == name)
+            return true;
+    return false;
+}
+
 }  // namespace store

@@ -147,5 +147,9 @@ NameCheck checkNewUserName(const std::string& name);
 // folded) already exists, the user directory included. False when the store cannot be read
 // (the table creation that follows then fails and is reported as such).
 bool tableNameCollides(Connection& c, const std::string& name);
+// True when a table named exactly `name`, byte for byte, exists. Statements naming a table match
+// any table whose name differs only in ASCII letter case; this tells the two apart. False when
+// the store cannot be read.
+bool tableExistsExactly(Connection& c, const std::string& name);
 
 }  // namespace store

@@ -22,9 +22,9 @@ class TestEntryActions : public QObject {
     std::unique_ptr<ProgramDir> dir_;
     FakeLogin login_;
 
-    std::unique_ptr<book::MainWindow> open()
+    std::unique_ptr<book::MainWindow> open(const QString& user = QStringLiteral("alice"))
     {
-        login_.userName = QStringLiteral("alice");
+        login_.userName = user;
         auto w = std::make_unique<book::MainWindow>(dir_->path(), login_.link());
         w->show();
         w->activateWindow();
@@ -62,6 +62,14 @@ class TestEntryActions : public QObject {
     static QList<QLineEdit*> passwordBoxes(book::MainWindow* w)
     {
         return {w->主界面_更改口令密码编辑框1, w->主界面_更改口令密码编辑框2};
+    }
+    QList<QStringList> storedRows(const std::string& table)
+    {
+        QList<QStringList> out;
+        for (const Entry& e : dir_->entries(table))
+            out << QStringList{QString::number(e.number), QString::fromStdString(e.user),
+                               QString::fromStdString(e.password), QString::fromStdString(e.note)};
+        return out;
     }
 
 private slots:
@@ -485,6 +493,71 @@ private slots:
         for (QLineEdit* b : panelBoxes)
             QCOMPARE(b->text(), QStringLiteral("typed"));
         QCOMPARE(w->inPanelState(), !panelBoxes.isEmpty());
+        QVERIFY(!w->主界面_外部数据库.inTransaction());
+    }
+
+    // An older store: user "Bob" has no table of his own, user "bob" owns the table bob.
+    void aCaseDifferentTableIsAnotherUsers()
+    {
+        QVERIFY(dir_->addUser("bob", "pw"));
+        QVERIFY(dir_->addEntry("bob", {1, "b-user", "b-pw", "b-note"}));
+        QVERIFY(dir_->exec(store::sql::userInsert("Bob", "pw", "pw")));
+        const QList<QStringList> before = storedRows("bob");
+        auto w = open(QStringLiteral("Bob"));
+        QCOMPARE(w->主界面_超级列表框->rowCount(), 0);
+        MessageBoxes boxes;
+        add(w.get(), "u", "p", "n");
+        QCOMPARE(w->标签2->text(), QStringLiteral("1"));
+        QCOMPARE(texts(addBoxes(w.get())), (QStringList{"u", "p", "n"}));
+        QTest::mouseClick(w->主界面_添加用户退出, Qt::LeftButton);
+        QTest::mouseClick(w->主界面_全部删除按钮, Qt::LeftButton);
+        QCOMPARE(boxes.texts(), (QStringList{"添加失败，内容没有保存", "你确定全部删除？", "全部删除失败"}));
+        QCOMPARE(w->主界面_超级列表框->rowCount(), 0);
+        QCOMPARE(storedRows("bob"), before);
+        QVERIFY(!w->主界面_外部数据库.inTransaction());
+    }
+
+    // Bob's own table is dropped and bob's made while Bob's window is open.
+    void actionsNeverReachACaseDifferentTable_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("add") << "add" << QStringList{"添加失败，内容没有保存"};
+        QTest::newRow("change") << "change" << QStringList{"你确定更改？", "更改失败，内容没有保存"};
+        QTest::newRow("delete") << "delete" << QStringList{"你确定删除？", "删除失败"};
+        QTest::newRow("delete all") << "delete all" << QStringList{"你确定全部删除？", "全部删除失败"};
+    }
+
+    void actionsNeverReachACaseDifferentTable()
+    {
+        QFETCH(QString, action);
+        QFETCH(QStringList, messages);
+        QVERIFY(dir_->addUser("Bob", "pw"));
+        QVERIFY(dir_->addEntry("Bob", {1, "B-user", "B-pw", "B-note"}));
+        QVERIFY(dir_->exec(store::sql::userInsert("bob", "pw", "pw")));
+        auto w = open(QStringLiteral("Bob"));
+        clickRow(w->主界面_超级列表框, 0);
+        MessageBoxes boxes;
+        QPushButton* go = nullptr;
+        if (action == "add") {
+            QTest::mouseClick(w->主界面_添加按钮, Qt::LeftButton);
+            for (QLineEdit* b : addBoxes(w.get()))
+                b->setText("typed");
+            go = w->主界面_添加用户按钮;
+        } else if (action == "change") {
+            QTest::mouseClick(w->主界面_更改内容, Qt::LeftButton);
+            for (QLineEdit* b : changeBoxes(w.get()))
+                b->setText("typed");
+            go = w->主界面_更改用户按钮1;
+        } else {
+            go = action == "delete" ? w->主界面_删除按钮 : w->主界面_全部删除按钮;
+        }
+        QVERIFY(dir_->exec("drop table Bob"));
+        QVERIFY(dir_->exec(store::sql::entryTableCreate("bob")));
+        QVERIFY(dir_->addEntry("bob", {1, "b-user", "b-pw", "b-note"}));
+        QTest::mouseClick(go, Qt::LeftButton);
+        QCOMPARE(boxes.texts(), messages);
+        QCOMPARE(storedRows("bob"), (QList<QStringList>{{"1", "b-user", "b-pw", "b-note"}}));
         QVERIFY(!w->主界面_外部数据库.inTransaction());
     }
 

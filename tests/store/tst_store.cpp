@@ -93,6 +93,8 @@ private slots:
     void numberingInTheStore();
     void newUserNames_data();
     void newUserNames();
+    void exactTableNames_data();
+    void exactTableNames();
     void dialect_data();
     void dialect();
     void executeReportsChanges();
@@ -525,6 +527,33 @@ void TestStore::newUserNames()
         QCOMPARE(c.execute(sql::entryDelete(n, "1")).changes, 1LL);
         QVERIFY(c.execute(sql::entryTableDrop(n)).ok);
     }
+}
+
+void TestStore::exactTableNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("exists");
+    QTest::newRow("same bytes") << "bob" << true;
+    QTest::newRow("first letter in upper case") << "Bob" << false;
+    QTest::newRow("all upper case") << "BOB" << false;
+    QTest::newRow("user directory") << "management" << true;
+    QTest::newRow("user directory, upper case") << "Management" << false;
+    QTest::newRow("a view, not a table") << "bobs" << false;
+    QTest::newRow("quote in the name") << "bob' or '1'='1" << false;
+    QTest::newRow("no such table") << "alice" << false;
+}
+
+void TestStore::exactTableNames()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, exists);
+    Connection c;
+    QVERIFY(c.open(freshStore(), kPw));
+    QVERIFY(c.execute(sql::entryTableCreate("bob")).ok);
+    QVERIFY(c.execute("create view bobs as select * from bob").ok);
+    QCOMPARE(tableExistsExactly(c, s(name)), exists);
+    c.close();
+    QVERIFY(!tableExistsExactly(c, "bob"));  // an unreadable store has no tables
 }
 
 void TestStore::dialect_data()
