@@ -1,4 +1,5 @@
 // Layout timers, size rule and copying on the real main window.
+#include "tests/support/change_counter.h"
 #include "book/copying.h"
 #include "book/layout_timers.h"
 #include "book_fixture.h"
@@ -16,16 +17,7 @@ namespace {
 
 const QString kUntouched = QStringLiteral("untouched");
 
-class MoveCounter : public QObject {
-public:
-    int changes = 0;
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::Move || e->type() == QEvent::Resize)
-            ++changes;
-        return false;
-    }
-};
+using MoveCounter = testsupport::ChangeCounter;
 
 // The list width the layout comes to rest at for a client area this wide, from a list this wide.
 int restingListWidth(int clientWidth, int from = 320)

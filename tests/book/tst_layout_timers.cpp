@@ -1,4 +1,5 @@
 // The layout timers and the size rule on a small stand-in of the main window.
+#include "tests/support/change_counter.h"
 #include "book/layout_timers.h"
 
 #include <QtTest>
@@ -14,17 +15,7 @@ using namespace book;
 
 namespace {
 
-// Counts the moves and resizes a tick causes, to show an idle tick changes nothing.
-class ChangeCounter : public QObject {
-public:
-    int changes = 0;
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::Move || e->type() == QEvent::Resize)
-            ++changes;
-        return false;
-    }
-};
+using testsupport::ChangeCounter;
 
 struct StandIn {
     QWidget window;

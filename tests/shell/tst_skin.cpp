@@ -1,6 +1,7 @@
 // The skin library, its themes, and how the program places and calls it.
 #include "shell/skin.h"
 #include "skin/skin_data.h"
+#include "tests/support/skin_files.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,43 +27,9 @@ namespace {
 using StyleSheetFn = int (*)(const unsigned char*, int, char*, int);
 using AttachFn = int (*)(const unsigned char*, int, const char*, int, int, int);
 
-QString buildDir() { return QString::fromLocal8Bit(qgetenv("VORBEL_BUILD_DIR")); }
 QString sourceDir() { return QString::fromLocal8Bit(qgetenv("VORBEL_SOURCE_DIR")); }
 
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray bytesOf(skin_data::Bytes b)
-{
-    return b.data ? QByteArray(reinterpret_cast<const char*>(b.data), b.size) : QByteArray();
-}
-
-QString fnv(const QByteArray& bytes)
-{
-    std::uint32_t h = 2166136261u;
-    for (char c : bytes)
-        h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-    return QString::asprintf("%08x", h);
-}
-
-// The user.DOSATTRIB value of a file; "unsupported" where the file system has no user attributes.
-QByteArray dosAttributes(const QString& path)
-{
-    char value[64];
-    const ssize_t n = ::getxattr(QFile::encodeName(path).constData(), "user.DOSATTRIB", value, sizeof value);
-    if (n < 0)
-        return errno == ENOTSUP ? QByteArray("unsupported") : QByteArray();
-    return QByteArray(value, static_cast<int>(n));
-}
+using namespace testsupport;
 
 // The freshly built library, loaded for its exports.
 void* builtLibrary()
