@@ -1,17 +1,20 @@
 #include "signin/login_window.h"
 
 #include "book/main_window.h"
+#include "shell/files.h"
 #include "shell/message_box.h"
 #include "shell/skin.h"
 #include "shell/startup.h"
+#include "shell/store_problem.h"
 #include "shell/text936.h"
 #include "shell/window_layer.h"
 #include "signin/admin_window.h"
 #include "signin/new_user_window.h"
 #include "signin/star_mask.h"
 
-#include <QFile>
 #include <QKeyEvent>
+
+#include <optional>
 
 // The banner lives in a static library: its resources must be pulled in by hand.
 static void loadAssets()
@@ -28,9 +31,8 @@ QString lastUserPath(const QString& programDir)
 
 QString readLastUser(const QString& programDir)
 {
-    QFile file(lastUserPath(programDir));
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    QByteArray bytes = file.readAll();
+    // A name is a few bytes; whatever else has taken the file's place is not read whole.
+    QByteArray bytes = shell::readSmallFile(lastUserPath(programDir), kLastUserReadLimit);
     const qsizetype zero = bytes.indexOf('\0');
     if (zero >= 0) bytes.truncate(zero);
     return shell::fromCodePage936(bytes);
@@ -38,9 +40,8 @@ QString readLastUser(const QString& programDir)
 
 void writeLastUser(const QString& programDir, const QString& name)
 {
-    QFile file(lastUserPath(programDir));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
-    file.write(shell::toCodePage936(name));
+    // A link of that name is replaced, so the name never lands in a file it points to.
+    shell::replaceFile(lastUserPath(programDir), shell::toCodePage936(name));
 }
 
 SignInRule decideSignIn(const QString& typedName, const QString& typedPassword, const QString& storedName,
@@ -172,7 +173,24 @@ void LoginWindow::openConnection()
 void LoginWindow::signIn()
 {
     const QString name = 用户名_编辑框->text();
+    const QString storePath = QString::fromStdString(store::storePath(programDir_.toStdString()));
+    std::optional<shell::StoreAction> action(std::in_place);
+    // A store that could not be opened before may be back (restored from a copy, say).
+    if (!登陆_外部数据库.isOpen()) openConnection();
     const store::Result found = 登陆_外部数据库.query(store::sql::userLookup(name.toStdString()));
+    if (found.isFailure()) {
+        // Not knowing is not "no such user": the texts stay for another try.
+        const store::Failure failure = 登陆_外部数据库.lastFailure();
+        action.reset();
+        if (!登陆_外部数据库.isOpen() && failure != store::Failure::Busy)
+            shell::reportStoreUnavailable(storePath);
+        else if (shell::isStoreProblem(failure))
+            shell::messageBox(shell::storeProblemText(failure, storePath));
+        else
+            shell::messageBox(shell::storeUnreadableText(storePath));
+        writeLastUser(programDir_, 用户名_编辑框->text());
+        return;
+    }
     const QString storedName = QString::fromStdString(store::readAsText(found.read("username")));
     const QString storedPassword = QString::fromStdString(store::readAsText(found.read("password1")));
     const auto emptyBothBoxes = [this] {
@@ -181,7 +199,9 @@ void LoginWindow::signIn()
         用户名_编辑框->setFocus();
     };
 
-    switch (decideSignIn(name, 口令_编辑框->text(), storedName, storedPassword)) {
+    const SignInRule rule = decideSignIn(name, 口令_编辑框->text(), storedName, storedPassword);
+    if (rule != SignInRule::Accepted) action.reset();
+    switch (rule) {
     case SignInRule::UnknownUser:
         shell::messageBox(QStringLiteral("此用户没有创建"));
         emptyBothBoxes();
@@ -207,6 +227,17 @@ void LoginWindow::signIn()
         link.userName = [this] { return 用户名_编辑框->text(); };
         link.comeBack = [this] { comeBack(); };
         auto* book = new book::MainWindow(programDir_, std::move(link));
+        // A book that could not be read is not shown as an empty one.
+        if (const store::Failure failure = book->loadFailure(); shell::isStoreProblem(failure)) {
+            delete book;
+            openConnection();
+            show();
+            activateWindow();
+            action.reset();
+            shell::messageBox(shell::storeProblemText(failure, storePath));
+            break;
+        }
+        action.reset();
         book->show();
         break;
     }
