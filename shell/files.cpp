@@ -1,7 +1,5 @@
 #include "shell/files.h"
 
-#include <QFile>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,9 +9,9 @@
 
 namespace shell {
 
-QByteArray readSmallFile(const QString& path, qint64 limit)
+QByteArray readSmallFile(const std::string& path, qint64 limit)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return {};
     QByteArray bytes;
@@ -35,15 +33,19 @@ QByteArray readSmallFile(const QString& path, qint64 limit)
     return bytes;
 }
 
-bool replaceFile(const QString& path, const QByteArray& bytes)
+bool replaceFile(const std::string& path, const QByteArray& bytes)
 {
-    const QByteArray target = QFile::encodeName(path);
+    const QByteArray target = QByteArray::fromStdString(path);
     const qsizetype slash = target.lastIndexOf('/');
     QByteArray temp = target.left(slash + 1) + '.' + target.mid(slash + 1) + ".XXXXXX";
     // mkstemp makes the file 0600 and never reuses a name that is there, link or not.
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
+    // The user's own choice of mode outlives the rewrite.
+    struct stat old {};
+    if (::lstat(target.constData(), &old) == 0 && S_ISREG(old.st_mode))
+        ::fchmod(fd, old.st_mode & 07777);
     bool ok = true;
     for (qsizetype done = 0; ok && done < bytes.size();) {
         const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));

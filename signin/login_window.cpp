@@ -12,6 +12,7 @@
 #include "signin/new_user_window.h"
 #include "signin/star_mask.h"
 
+#include <QFile>
 #include <QKeyEvent>
 
 #include <optional>
@@ -24,12 +25,12 @@ static void loadAssets()
 
 namespace signin {
 
-QString lastUserPath(const QString& programDir)
+std::string lastUserPath(const shell::DirPath& programDir)
 {
-    return programDir + QStringLiteral("/skin.ini");
+    return programDir.file("skin.ini");
 }
 
-QString readLastUser(const QString& programDir)
+QString readLastUser(const shell::DirPath& programDir)
 {
     // A name is a few bytes; whatever else has taken the file's place is not read whole.
     QByteArray bytes = shell::readSmallFile(lastUserPath(programDir), kLastUserReadLimit);
@@ -38,7 +39,7 @@ QString readLastUser(const QString& programDir)
     return shell::fromCodePage936(bytes);
 }
 
-void writeLastUser(const QString& programDir, const QString& name)
+void writeLastUser(const shell::DirPath& programDir, const QString& name)
 {
     // A link of that name is replaced, so the name never lands in a file it points to.
     shell::replaceFile(lastUserPath(programDir), shell::toCodePage936(name));
@@ -54,7 +55,7 @@ SignInRule decideSignIn(const QString& typedName, const QString& typedPassword, 
     return SignInRule::Accepted;
 }
 
-LoginWindow::LoginWindow(const QString& programDir) : programDir_(programDir)
+LoginWindow::LoginWindow(const shell::DirPath& programDir) : programDir_(programDir)
 {
     setObjectName(QStringLiteral("登陆窗口"));
     setWindowTitle(QStringLiteral("Vorbel账号管家--V5.0"));
@@ -72,7 +73,7 @@ LoginWindow::LoginWindow(const QString& programDir) : programDir_(programDir)
 
     // Step 2: the connection. A store that cannot be opened is told once, here, at start.
     openConnection();
-    if (!登陆_外部数据库.isOpen()) shell::reportStoreUnavailable(QString::fromStdString(store::storePath(programDir_.toStdString())));
+    if (!登陆_外部数据库.isOpen()) shell::reportStoreUnavailable(QFile::decodeName(QByteArray::fromStdString(store::storePath(programDir_.bytes()))));
 
     // Steps 3 and 4: the last user name, and then the password is what is missing.
     用户名_编辑框->setText(readLastUser(programDir_));
@@ -167,13 +168,13 @@ void LoginWindow::buildControls()
 void LoginWindow::openConnection()
 {
     ++connectionOpens_;
-    登陆_外部数据库.open(store::storePath(programDir_.toStdString()), store::kDatabasePassword);
+    登陆_外部数据库.open(store::storePath(programDir_.bytes()), store::kDatabasePassword);
 }
 
 void LoginWindow::signIn()
 {
     const QString name = 用户名_编辑框->text();
-    const QString storePath = QString::fromStdString(store::storePath(programDir_.toStdString()));
+    const QString storePath = QFile::decodeName(QByteArray::fromStdString(store::storePath(programDir_.bytes())));
     std::optional<shell::StoreAction> action(std::in_place);
     // A store that could not be opened before may be back (restored from a copy, say).
     if (!登陆_外部数据库.isOpen()) openConnection();

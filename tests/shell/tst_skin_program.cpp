@@ -5,6 +5,7 @@
 #include "skin/skin_data.h"
 #include "tests/support/skin_files.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -40,6 +41,7 @@ struct ProgramDir {
     // Logs go elsewhere, so that the program directory can be made read-only or full.
     QTemporaryDir logs;
     QString log(const QString& name) const { return logs.filePath(name); }
+    QString dataHome;
 
     // `shell`: a command run by sh in place of the program, which it ends by starting ("$0").
     bool run(const QString& shell = {})
@@ -52,6 +54,8 @@ struct ProgramDir {
         env.insert(QStringLiteral("VORBEL_ANSWER_LOG"), log(QStringLiteral("answers.txt")));
         env.insert(QStringLiteral("VORBEL_SKIN_RECORD"), log(QStringLiteral("record.txt")));
         env.insert(QStringLiteral("BUILD"), buildDir());
+        // An unwritable folder sends the program to the user's data folder: never the real one.
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome.isEmpty() ? log(QStringLiteral("data")) : dataHome);
         child.setProcessEnvironment(env);
         child.setWorkingDirectory(dir.path());
         if (shell.isEmpty())
@@ -162,6 +166,12 @@ private slots:
     {
         QFETCH(QString, folder);
         ProgramDir program;
+        // A copy that cannot write its own folder keeps its store in the user's data folder; here
+        // that folder lies inside the program's, and has no room either.
+        program.dataHome = program.path(QStringLiteral("data"));
+        const QString dataFolder = program.dataHome + QStringLiteral("/vorbel");
+        QVERIFY(QDir().mkpath(dataFolder));
+        QVERIFY(QFile::copy(buildDir() + QStringLiteral("/management.mdb"), dataFolder + QStringLiteral("/management.mdb")));
         QString shell = QStringLiteral("exec \"$0\"");
         if (folder == QLatin1String("read-only")) {
             if (QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-ec"),
@@ -181,17 +191,19 @@ private slots:
                 QSKIP("no file system can be mounted here");
         }
         struct Immutable {
-            QString path;
+            QStringList paths;
             ~Immutable()
             {
-                if (!path.isEmpty())
+                for (const QString& path : paths)
                     QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), path});
             }
         } immutable;
         if (folder == QLatin1String("immutable")) {
-            if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), program.dir.path()}) != 0)
-                QSKIP("the file system has no immutable attribute");
-            immutable.path = program.dir.path();
+            for (const QString& path : {program.dir.path(), dataFolder}) {
+                if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path}) != 0)
+                    QSKIP("the file system has no immutable attribute");
+                immutable.paths << path;
+            }
         }
 
         QVERIFY(program.run(shell));
@@ -199,6 +211,7 @@ private slots:
         QVERIFY(program.answers.contains(kLoginShown));
         QCOMPARE(program.exitCode, 0);
         QVERIFY(!QFile::exists(program.library()));
+        QVERIFY(!QFile::exists(dataFolder + QStringLiteral("/SkinH_EL.dll")));
     }
 };
 
