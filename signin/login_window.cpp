@@ -69,9 +69,12 @@ LoginWindow::LoginWindow(const QString& programDir) : programDir_(programDir)
     // Creation, step 1: the skin.
     shell::applySkin(shell::kProgramSkin, programDir_);
 
-    // Step 2: the connection. A store that cannot be opened is told once, here, at start.
+    // Step 2: the connection. A store that cannot be opened, or only read, is told once, here,
+    // at start.
     openConnection();
-    if (!登陆_外部数据库.isOpen()) shell::reportStoreUnavailable(QString::fromStdString(store::storePath(programDir_.toStdString())));
+    const QString storePath = QString::fromStdString(store::storePath(programDir_.toStdString()));
+    if (!登陆_外部数据库.isOpen()) shell::reportStoreUnavailable(storePath);
+    else if (登陆_外部数据库.isReadOnly()) shell::reportStoreReadOnly(storePath);
 
     // Steps 3 and 4: the last user name, and then the password is what is missing.
     用户名_编辑框->setText(readLastUser(programDir_));
