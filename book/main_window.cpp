@@ -137,11 +137,11 @@ void StatusLink::mousePressEvent(QMouseEvent* event)
     QLabel::mousePressEvent(event);
 }
 
-MainWindow::MainWindow(const QString& programDir, LoginLink link)
+MainWindow::MainWindow(const shell::DirPath& programDir, LoginLink link)
     : QWidget(nullptr,
               Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                   | Qt::WindowCloseButtonHint),
-      storePath_(store::storePath(utf8(programDir))),
+      storePath_(store::storePath(programDir.bytes())),
       link_(std::move(link)),
       message_([](const QString& text, shell::Buttons buttons) { return shell::messageBox(text, buttons); })
 {

@@ -9,9 +9,6 @@ namespace shell {
 // face) to the Debian CJK faces the README installs. Call once a QApplication exists.
 void setupFonts();
 
-// Directory of the running executable, without a trailing separator.
-QString programDirectory();
-
 // The store's fatal data-type error: a box with no owner reporting the mismatch under error
 // number 5, then the process ends with exit code -1.
 void installFatalDataTypeHandler();

@@ -158,7 +158,7 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, 
 
 }  // namespace
 
-AdminWindow::AdminWindow(const QString& programDir, std::function<void()> reopenLogin)
+AdminWindow::AdminWindow(const shell::DirPath& programDir, std::function<void()> reopenLogin)
     : programDir_(programDir), reopenLogin_(std::move(reopenLogin))
 {
     setObjectName(QStringLiteral("管理窗口"));
@@ -271,7 +271,7 @@ bool AdminWindow::inPanelState() const
 
 void AdminWindow::loadUserList()
 {
-    管理_外部数据库.open(store::storePath(programDir_.toStdString()), store::kDatabasePassword);
+    管理_外部数据库.open(store::storePath(programDir_.bytes()), store::kDatabasePassword);
     store::Result users = 管理_外部数据库.query(store::sql::userList());
     QStringList names;
     while (!users.atEnd()) {
@@ -316,7 +316,7 @@ void AdminWindow::leavePanelState(QWidget* panel)
 void AdminWindow::closeAndOpen()
 {
     管理_外部数据库.close();
-    管理_外部数据库.open(store::storePath(programDir_.toStdString()), store::kDatabasePassword);
+    管理_外部数据库.open(store::storePath(programDir_.bytes()), store::kDatabasePassword);
 }
 
 QString AdminWindow::storedPassword(const QString& name)

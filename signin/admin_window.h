@@ -2,6 +2,7 @@
 // password has been typed.
 #pragma once
 
+#include "shell/program_dir.h"
 #include "store/store.h"
 
 #include <QLabel>
@@ -39,7 +40,7 @@ bool exactTableExists(store::Connection& c, const std::string& name);
 class AdminWindow : public QWidget {
     Q_OBJECT
 public:
-    AdminWindow(const QString& programDir, std::function<void()> reopenLogin);
+    AdminWindow(const shell::DirPath& programDir, std::function<void()> reopenLogin);
     ~AdminWindow() override;
 
     int firstSelectedRow() const;
@@ -93,7 +94,7 @@ private:
     QString storedPassword(const QString& name);
     void handBack();
 
-    QString programDir_;
+    shell::DirPath programDir_;
     std::function<void()> reopenLogin_;
     bool handedBack_ = false;
 };
