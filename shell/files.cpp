@@ -38,14 +38,15 @@ bool replaceFile(const std::string& path, const QByteArray& bytes)
     const QByteArray target = QByteArray::fromStdString(path);
     const qsizetype slash = target.lastIndexOf('/');
     QByteArray temp = target.left(slash + 1) + '.' + target.mid(slash + 1) + ".XXXXXX";
-    // mkstemp makes the file 0600 and never reuses a name that is there, link or not.
+    // mkstemp never reuses a name that is there, link or not.
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
-    // The user's own choice of mode outlives the rewrite.
+    // The user's own choice of mode outlives the rewrite; a new file is the user's alone, whatever
+    // the umask.
     struct stat old {};
-    if (::lstat(target.constData(), &old) == 0 && S_ISREG(old.st_mode))
-        ::fchmod(fd, old.st_mode & 07777);
+    const bool kept = ::lstat(target.constData(), &old) == 0 && S_ISREG(old.st_mode);
+    ::fchmod(fd, kept ? old.st_mode & 07777 : 0600);
     bool ok = true;
     for (qsizetype done = 0; ok && done < bytes.size();) {
         const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
