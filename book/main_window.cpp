@@ -212,6 +212,9 @@ MainWindow::MainWindow(const shell::DirPath& programDir, LoginLink link)
     主界面_更改口令密码透明标签2 = panelLabel(p, "主界面_更改口令密码透明标签2", "确认口令", 10, 96, 55, 25);
     主界面_更改口令密码编辑框1 = panelBox(p, "主界面_更改口令密码编辑框1", 70, 57, 主界面_更改口令密码透明标签1);
     主界面_更改口令密码编辑框2 = panelBox(p, "主界面_更改口令密码编辑框2", 70, 96, 主界面_更改口令密码透明标签2);
+    // The new password must be one the login window can take.
+    shell::limitTyping(主界面_更改口令密码编辑框1);
+    shell::limitTyping(主界面_更改口令密码编辑框2);
     主界面_更改口令密码按钮2 = panelButton(p, "主界面_更改口令密码按钮2", "更改", 235, 42);
     主界面_更改口令密码退出2 = panelButton(p, "主界面_更改口令密码退出2", "退出", 235, 100);
 

@@ -70,4 +70,14 @@ void reportStoreUnavailable(const QString& storePath)
     messageBox(storeUnavailableText(storePath));
 }
 
+QString storeReadOnlyText(const QString& storePath)
+{
+    return QStringLiteral("数据库文件只能读取，更改将无法保存：%1").arg(QDir::toNativeSeparators(storePath));
+}
+
+void reportStoreReadOnly(const QString& storePath)
+{
+    messageBox(storeReadOnlyText(storePath));
+}
+
 }  // namespace shell

@@ -23,5 +23,8 @@ QString fatalDataTypeText();
 // Told once, when the program starts and its store cannot be opened; the program goes on.
 QString storeUnavailableText(const QString& storePath);
 void reportStoreUnavailable(const QString& storePath);
+// Told once, when the program starts and its store opens but cannot be written.
+QString storeReadOnlyText(const QString& storePath);
+void reportStoreReadOnly(const QString& storePath);
 
 }  // namespace shell

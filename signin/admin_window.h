@@ -21,8 +21,13 @@ namespace signin {
 inline constexpr int kAdminClientWidth = 394;
 inline constexpr int kAdminClientHeight = 207;
 
-// The list's own order: letter case ignored first, then exact code points, so it is total.
+// The list's order, as a Chinese desktop sorts names whatever the environment's locale: Han
+// characters by pinyin, Latin letters in letter order with case ignored; names equal in that
+// order follow their code points, so the order is total.
 void sortUserNames(QStringList& names);
+// The same order from code page 936 bytes (ASCII letters folded), where Qt has no Chinese
+// collation: GB2312's common characters are in pinyin order.
+int compareByCodePage936(const QString& a, const QString& b);
 
 // Deletes the user's row and the user's entry table, all or nothing. A table that is not there
 // is not a failure; a name that could never be a table, or the user directory itself, is never

@@ -89,9 +89,12 @@ LoginWindow::LoginWindow(const shell::DirPath& programDir) : programDir_(program
     // Creation, step 1: the skin.
     shell::applySkin(shell::kProgramSkin, programDir_);
 
-    // Step 2: the connection. A store that cannot be opened is told once, here, at start.
+    // Step 2: the connection. A store that cannot be opened, or only read, is told once, here,
+    // at start.
     openConnection();
-    if (!登陆_外部数据库.isOpen()) shell::reportStoreUnavailable(QFile::decodeName(QByteArray::fromStdString(store::storePath(programDir_.bytes()))));
+    const QString storePath = QFile::decodeName(QByteArray::fromStdString(store::storePath(programDir_.bytes())));
+    if (!登陆_外部数据库.isOpen()) shell::reportStoreUnavailable(storePath);
+    else if (登陆_外部数据库.isReadOnly()) shell::reportStoreReadOnly(storePath);
 
     // Steps 3 and 4: the last user name, and then the password is what is missing.
     用户名_编辑框->setText(readLastUser(programDir_));
