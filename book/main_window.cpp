@@ -1,5 +1,6 @@
 #include "book/main_window.h"
 
+#include "book/layout_timers.h"
 #include "book/layout_wiring.h"
 #include "shell/window_layer.h"
 
@@ -230,11 +231,13 @@ MainWindow::MainWindow(const shell::DirPath& programDir, LoginLink link)
     connect(主界面_更改口令密码按钮2, &QPushButton::clicked, this, &MainWindow::changePassword);
     connect(主界面_更改口令密码退出2, &QPushButton::clicked, this, &MainWindow::closePasswordPanel);
     connect(主界面_返回按钮, &QPushButton::clicked, this, &MainWindow::goBack);
-    attachLayoutAndCopying(*this);
+    LayoutTimers* layout = attachLayoutAndCopying(*this);
 
     shell::centreOnScreen(this);
 
     loadEntryList();
+    // The first frame shows the layout the timers would reach, so the window paints once.
+    layout->settle();
 }
 
 MainWindow::~MainWindow() = default;
