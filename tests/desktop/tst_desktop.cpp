@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QProcess>
@@ -230,6 +231,7 @@ private slots:
     void windowsCentredByTheirFrame();
     void copiedTextOutlivesTheProgram_data();
     void copiedTextOutlivesTheProgram();
+    void middleButtonPasteIsCut();
 };
 
 void TestDesktop::windowsCentredByTheirFrame_data()
@@ -309,6 +311,24 @@ void TestDesktop::copiedTextOutlivesTheProgram()
     } else {
         QVERIFY(!QFile::exists(saved));
     }
+}
+
+// X11's selection paste, which only a desktop has, is cut like any other insertion.
+void TestDesktop::middleButtonPasteIsCut()
+{
+    QLineEdit box;
+    box.resize(300, 30);
+    shell::limitTyping(&box);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QVERIFY(QGuiApplication::clipboard()->supportsSelection());
+    box.setText(QStringLiteral("abcd"));
+    box.setCursorPosition(2);
+    QGuiApplication::clipboard()->setText(QStringLiteral("cd") + QString(18, QLatin1Char('X')), QClipboard::Selection);
+    int x = 0;
+    while (x < box.width() && box.cursorPositionAt(QPoint(x, box.height() / 2)) < 2) ++x;
+    QTest::mouseClick(&box, Qt::MiddleButton, Qt::NoModifier, QPoint(x, box.height() / 2));
+    QCOMPARE(box.text(), QStringLiteral("abcdXXXXXXXXXXcd"));
 }
 
 int main(int argc, char** argv)
