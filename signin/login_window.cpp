@@ -14,6 +14,7 @@
 
 #include <QFile>
 #include <QKeyEvent>
+#include <QTimer>
 
 #include <optional>
 
@@ -71,12 +72,9 @@ LoginWindow::LoginWindow(const shell::DirPath& programDir) : programDir_(program
     // Creation, step 1: the skin.
     shell::applySkin(shell::kProgramSkin, programDir_);
 
-    // Step 2: the connection. A store that cannot be opened, or only read, is told once, here,
-    // at start.
-    openConnection();
-    const QString storePath = QFile::decodeName(QByteArray::fromStdString(store::storePath(programDir_.bytes())));
-    if (!登陆_外部数据库.isOpen()) shell::reportStoreUnavailable(storePath);
-    else if (登陆_外部数据库.isReadOnly()) shell::reportStoreReadOnly(storePath);
+    // Step 2, the connection, follows the first paint (finishCreation): the store's first keyed
+    // open is the slowest step of a start, and the first frame does not need it.
+    creationPending_ = true;
 
     // Steps 3 and 4: the last user name, and then the password is what is missing.
     用户名_编辑框->setText(readLastUser(programDir_));
@@ -168,6 +166,33 @@ void LoginWindow::buildControls()
     connect(删除用户_超级链接框1, &shell::LinkLabel::leftButtonDown, this, &LoginWindow::openAdministrationWindow);
 }
 
+void LoginWindow::finishCreation()
+{
+    if (!creationPending_) return;
+    creationPending_ = false;
+    // A store that cannot be opened, or only read, is told once, here, at start.
+    {
+        shell::StoreAction action;
+        openConnection();
+    }
+    const QString storePath = QFile::decodeName(QByteArray::fromStdString(store::storePath(programDir_.bytes())));
+    if (!登陆_外部数据库.isOpen() && 登陆_外部数据库.lastFailure() == store::Failure::Busy) shell::messageBox(shell::storeBusyText());
+    else if (!登陆_外部数据库.isOpen()) shell::reportStoreUnavailable(storePath);
+    else if (登陆_外部数据库.isReadOnly()) shell::reportStoreReadOnly(storePath);
+}
+
+bool LoginWindow::event(QEvent* e)
+{
+    const bool handled = QWidget::event(e);
+    if (creationPending_ && !finishQueued_ && (e->type() == QEvent::Paint || e->type() == QEvent::Show)) {
+        // After the first paint, once the frame has gone out; a window that is shown but never
+        // painted (not exposed on any screen) finishes a little later all the same.
+        finishQueued_ = e->type() == QEvent::Paint;
+        QTimer::singleShot(e->type() == QEvent::Paint ? 0 : 500, this, &LoginWindow::finishCreation);
+    }
+    return handled;
+}
+
 void LoginWindow::openConnection()
 {
     ++connectionOpens_;
@@ -176,22 +201,28 @@ void LoginWindow::openConnection()
 
 void LoginWindow::signIn()
 {
+    // An attempt made before the store was opened waits for it.
+    const bool openedNow = creationPending_;
+    finishCreation();
     const QString name = 用户名_编辑框->text();
     const QString storePath = QFile::decodeName(QByteArray::fromStdString(store::storePath(programDir_.bytes())));
     std::optional<shell::StoreAction> action(std::in_place);
     // A store that could not be opened before may be back (restored from a copy, say).
-    if (!登陆_外部数据库.isOpen()) openConnection();
+    if (!登陆_外部数据库.isOpen() && !openedNow) openConnection();
     const store::Result found = 登陆_外部数据库.query(store::sql::userLookup(name.toStdString()));
     if (found.isFailure()) {
         // Not knowing is not "no such user": the texts stay for another try.
         const store::Failure failure = 登陆_外部数据库.lastFailure();
         action.reset();
-        if (!登陆_外部数据库.isOpen() && failure != store::Failure::Busy)
+        if (openedNow && !登陆_外部数据库.isOpen()) {
+            // The start has just said why.
+        } else if (!登陆_外部数据库.isOpen() && failure != store::Failure::Busy) {
             shell::reportStoreUnavailable(storePath);
-        else if (shell::isStoreProblem(failure))
+        } else if (shell::isStoreProblem(failure)) {
             shell::messageBox(shell::storeProblemText(failure, storePath));
-        else
+        } else {
             shell::messageBox(shell::storeUnreadableText(storePath));
+        }
         writeLastUser(programDir_, 用户名_编辑框->text());
         return;
     }
@@ -262,12 +293,14 @@ void LoginWindow::comeBack()
 
 void LoginWindow::openNewUserWindow()
 {
+    finishCreation();
     登陆_外部数据库.close();
     shell::runModalDialog(new NewUserWindow(programDir_, [this] { openConnection(); }));
 }
 
 void LoginWindow::openAdministrationWindow()
 {
+    finishCreation();
     登陆_外部数据库.close();
     shell::runModalDialog(new AdminWindow(programDir_, [this] { openConnection(); }));
 }
