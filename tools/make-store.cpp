@@ -1,4 +1,5 @@
 // Writes a new store file holding an empty user directory, keyed with the database password.
+#include "store/keys.h"
 #include "store/store.h"
 
 #include <sqlite3.h>
@@ -35,12 +36,11 @@ int main(int argc, char** argv)
         std::filesystem::remove(path);
         return 1;
     }
-    const std::string sql = std::string("PRAGMA key='") + store::kDatabasePassword + "';"
-                            "CREATE TABLE management (username TEXT, password1 TEXT, password2 TEXT);";
     char* err = nullptr;
-    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
-    if (rc != SQLITE_OK) {
-        std::fprintf(stderr, "make-store: %s\n", err ? err : "failed");
+    if (!store::keys::keyConnection(db, store::kDatabasePassword)
+        || sqlite3_exec(db, "CREATE TABLE management (username TEXT, password1 TEXT, password2 TEXT);", nullptr,
+                        nullptr, &err) != SQLITE_OK) {
+        std::fprintf(stderr, "make-store: %s\n", err ? err : "the library cannot key the store");
         sqlite3_free(err);
         sqlite3_close(db);
         std::filesystem::remove(path);
