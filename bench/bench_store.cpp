@@ -3,6 +3,7 @@
 #include "store/store.h"
 
 #include <benchmark/benchmark.h>
+#include <openssl/evp.h>
 #include <sqlite3.h>
 
 #include <cstdlib>
@@ -91,6 +92,27 @@ void listThrough(Connection& c, benchmark::State& state)
 }
 
 }  // namespace
+
+// The key derivation alone: the store's own, which hashes the HMAC pads once, beside OpenSSL's.
+static void BM_DeriveKey(benchmark::State& state)
+{
+    const std::string salt(keys::kSaltBytes, '\x5a');
+    for (auto _ : state)
+        benchmark::DoNotOptimize(keys::deriveKeyHex(kPw, salt));
+}
+BENCHMARK(BM_DeriveKey)->Unit(benchmark::kMillisecond);
+
+static void BM_DeriveKey_OpenSsl(benchmark::State& state)
+{
+    const std::string salt(keys::kSaltBytes, '\x5a');
+    unsigned char key[keys::kKeyBytes];
+    for (auto _ : state) {
+        PKCS5_PBKDF2_HMAC_SHA1(kPw.data(), static_cast<int>(kPw.size()), reinterpret_cast<const unsigned char*>(salt.data()),
+                               static_cast<int>(salt.size()), keys::kRounds, keys::kKeyBytes, key);
+        benchmark::DoNotOptimize(key);
+    }
+}
+BENCHMARK(BM_DeriveKey_OpenSsl)->Unit(benchmark::kMillisecond);
 
 // Open + one query + close, as the first open of a process does it: the key is derived.
 static void BM_OpenQueryClose_First(benchmark::State& state)

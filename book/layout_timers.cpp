@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTableView>
 #include <QTreeView>
 #include <QWidget>
@@ -25,17 +26,24 @@ QHeaderView* listHeader(QAbstractItemView* list)
 
 namespace {
 
-void setTextIfChanged(QLineEdit* box, const QString& text)
+bool setTextIfChanged(QLineEdit* box, const QString& text)
 {
-    if (box && box->text() != text)
-        box->setText(text);
+    if (!box || box->text() == text)
+        return false;
+    box->setText(text);
+    return true;
 }
 
-void moveIfChanged(QWidget* w, const QPoint& pos)
+bool moveIfChanged(QWidget* w, const QPoint& pos)
 {
-    if (w && w->pos() != pos)
-        w->move(pos);
+    if (!w || w->pos() == pos)
+        return false;
+    w->move(pos);
+    return true;
 }
+
+// More passes than a layout ever needs: each moves the list most of the way to its resting width.
+constexpr int kSettlePasses = 64;
 
 }  // namespace
 
@@ -63,6 +71,14 @@ LayoutTimers::LayoutTimers(const LayoutControls& controls)
     connect(测定位置, &QTimer::timeout, this, &LayoutTimers::layoutTick);
     if (c_.window)
         c_.window->installEventFilter(this);
+    if (c_.list)
+        c_.list->installEventFilter(this);
+    for (QWidget* panel : c_.panels)
+        if (panel)
+            panel->installEventFilter(this);
+    // A drag of a header divider: the column is put back on the next tick.
+    if (header_)
+        connect(header_, &QHeaderView::sectionResized, this, [this] { wake(时钟1); });
     // The first ticks come once the window shows, so it opens in its initial layout.
     if (!c_.window || c_.window->isVisible())
         startTimers();
@@ -70,27 +86,44 @@ LayoutTimers::LayoutTimers(const LayoutControls& controls)
 
 void LayoutTimers::startTimers()
 {
-    if (!时钟1->isActive())
-        时钟1->start();
-    if (!测定位置->isActive())
-        测定位置->start();
     started_ = true;
+    wake(时钟1);
+    wake(测定位置);
+}
+
+void LayoutTimers::wake(QTimer* timer)
+{
+    // start() on a running timer would restart its period and put the next tick off.
+    if (started_ && !timer->isActive())
+        timer->start();
+}
+
+bool LayoutTimers::placeColumns()
+{
+    if (!c_.list)
+        return false;
+    bool changed = false;
+    columns_ = columnWidths(c_.list->width());
+    if (header_) {
+        const int widths[] = {columns_.shortWidth, columns_.shortWidth, columns_.noteWidth};
+        for (int i = 0; i < 3 && i + 1 < header_->count(); ++i) {
+            if (header_->sectionSize(i + 1) != widths[i]) {
+                header_->resizeSection(i + 1, widths[i]);
+                changed = true;
+            }
+        }
+    }
+    return changed;
 }
 
 void LayoutTimers::columnTick()
 {
-    if (c_.list) {
-        columns_ = columnWidths(c_.list->width());
-        if (header_) {
-            const int widths[] = {columns_.shortWidth, columns_.shortWidth, columns_.noteWidth};
-            for (int i = 0; i < 3 && i + 1 < header_->count(); ++i) {
-                if (header_->sectionSize(i + 1) != widths[i])
-                    header_->resizeSection(i + 1, widths[i]);
-            }
-        }
-    }
-    if (QApplication::activePopupWidget())
+    const bool changed = placeColumns();
+    const bool menuUp = QApplication::activePopupWidget() != nullptr;
+    if (menuUp)
         takeCursorSample();
+    else if (!changed)
+        时钟1->stop();
 }
 
 void LayoutTimers::takeCursorSample()
@@ -104,15 +137,33 @@ void LayoutTimers::takeCursorSample()
 
 void LayoutTimers::layoutTick()
 {
-    if (!c_.window || !c_.list)
+    if (!c_.window || !c_.list) {
+        测定位置->stop();
         return;
+    }
     repeatRefusedSizeRule();
+    if (!placeControls() && !frameTooSmall())
+        测定位置->stop();
+}
+
+void LayoutTimers::settle()
+{
+    for (int pass = 0; pass < kSettlePasses; ++pass) {
+        const bool placed = c_.window && c_.list && placeControls();
+        if (!placeColumns() && !placed)
+            break;
+    }
+}
+
+bool LayoutTimers::placeControls()
+{
+    bool changed = false;
     LayoutInput in;
     in.clientWidth = c_.window->width();
     in.clientHeight = c_.window->height();
     in.listWidth = c_.list->width();
-    setTextIfChanged(c_.widthBox, numberText(in.clientWidth));
-    setTextIfChanged(c_.heightBox, numberText(in.clientHeight));
+    changed |= setTextIfChanged(c_.widthBox, numberText(in.clientWidth));
+    changed |= setTextIfChanged(c_.heightBox, numberText(in.clientHeight));
     widthText_ = c_.widthBox ? c_.widthBox->text() : numberText(in.clientWidth);
     heightText_ = c_.heightBox ? c_.heightBox->text() : numberText(in.clientHeight);
     in.widthText = widthText_;
@@ -125,12 +176,21 @@ void LayoutTimers::layoutTick()
     const LayoutOutput out = book::layoutTick(in);
     for (int i : {AddButton, DeleteButton, DeleteAllButton, BackButton, PasswordButton, ChangeButton}) {
         if (QWidget* b = c_.buttons[i])
-            moveIfChanged(b, QPoint(out.buttonLefts[i], b->y()));
+            changed |= moveIfChanged(b, QPoint(out.buttonLefts[i], b->y()));
     }
     for (int i = 0; i < PanelCount; ++i)
-        moveIfChanged(c_.panels[i], out.panelPositions[i]);
-    if (c_.list->size() != out.listSize)
+        changed |= moveIfChanged(c_.panels[i], out.panelPositions[i]);
+    if (c_.list->size() != out.listSize) {
         c_.list->resize(out.listSize);
+        changed = true;
+    }
+    return changed;
+}
+
+bool LayoutTimers::frameTooSmall() const
+{
+    QWindow* win = c_.window ? c_.window->windowHandle() : nullptr;
+    return win && !c_.window->isMinimized() && sizeRule(win->frameGeometry().size()).has_value();
 }
 
 void LayoutTimers::applySizeRule()
@@ -163,17 +223,42 @@ void LayoutTimers::repeatRefusedSizeRule()
         ++ticksSinceSizeRule_;
         return;
     }
-    QWindow* win = c_.window ? c_.window->windowHandle() : nullptr;
-    if (win && !c_.window->isMinimized() && sizeRule(win->frameGeometry().size()))
+    if (frameTooSmall())
         applySizeRule();
 }
 
 bool LayoutTimers::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == c_.window && event->type() == QEvent::Resize)
-        applySizeRule();
-    if (watched == c_.window && event->type() == QEvent::Show && !started_)
-        startTimers();
+    const QEvent::Type type = event->type();
+    if (watched == c_.window) {
+        if (type == QEvent::Resize) {
+            applySizeRule();
+            wake(测定位置);
+            wake(时钟1);
+        } else if (type == QEvent::Move) {
+            wake(时钟1);
+        } else if (type == QEvent::Show) {
+            // The platform window exists now. Its own size events arrive before the widget's,
+            // and a window manager's answer may reach only the platform window.
+            if (QWindow* win = c_.window->windowHandle(); win && win != watchedWindowHandle_) {
+                win->installEventFilter(this);
+                watchedWindowHandle_ = win;
+            }
+            if (!started_)
+                startTimers();
+        }
+    } else if (watched == watchedWindowHandle_) {
+        if (type == QEvent::Resize || type == QEvent::WindowStateChange)
+            wake(测定位置);
+    } else if (watched == c_.list) {
+        if (type == QEvent::Resize)
+            wake(时钟1);
+        // The copy menu is a child of the list, polished as it pops up.
+        else if (type == QEvent::ChildPolished && qobject_cast<QMenu*>(static_cast<QChildEvent*>(event)->child()))
+            wake(时钟1);
+    } else if (type == QEvent::Show || type == QEvent::Hide) {
+        wake(测定位置);  // a panel
+    }
     return QObject::eventFilter(watched, event);
 }
 

@@ -33,13 +33,20 @@ struct LayoutControls {
 
 // Keeps the list's columns in proportion and takes the cursor sample (时钟1), places the list,
 // side buttons and panels (测定位置), and snaps a too small window back (size rule). Each tick
-// writes only what differs from the widget's current state, so an idle window does no work and
-// a column dragged by the user is put back on the next tick.
+// writes only what differs from the widget's current state, so a column dragged by the user is
+// put back on the next tick.
+//
+// A timer runs only while something it reads can change, and stops after a tick that changed
+// nothing: an idle window never wakes up. The column timer wakes when the list is resized, a
+// column is resized (a drag of the header divider), the window moves, or a pop-up menu opens
+// over the list (it then runs while the menu is up, keeping the cursor sample current). The
+// layout timer wakes when the window is resized or a panel is shown or hidden, and keeps running
+// while the window's frame is below the size rule's limits.
 class LayoutTimers : public QObject {
     Q_OBJECT
 public:
-    // Lives as long as the window, a child of it. Both timers run from the window's first show
-    // on (at once if it is already shown) until it goes; nothing stops them in between.
+    // Lives as long as the window, a child of it. The timers first run at the window's first show
+    // (at once if it is already shown).
     explicit LayoutTimers(const LayoutControls& controls);
 
     static constexpr int kTickMs = 10;  // the fastest period the platform really delivers
@@ -48,6 +55,9 @@ public:
 
     void columnTick();
     void layoutTick();
+    // Runs both ticks' work until a pass changes nothing: the layout the timers would reach,
+    // at once (the main window calls it before its first show, so its first frame is final).
+    void settle();
     // The cursor sample into 复制标签1. Asking for the cursor is a round trip to the X server, so
     // the column tick takes it only while a pop-up menu is up; whoever reads the sample (the
     // copy menu) takes it first, so it is current whenever it is read.
@@ -69,7 +79,11 @@ protected:
 
 private:
     void startTimers();
+    void wake(QTimer* timer);
+    bool placeColumns();
+    bool placeControls();
     void repeatRefusedSizeRule();
+    bool frameTooSmall() const;
 
     LayoutControls c_;
     QHeaderView* header_ = nullptr;
@@ -81,6 +95,7 @@ private:
     bool inSizeRule_ = false;
     int ticksSinceSizeRule_ = kSizeRuleRepeatTicks;
     bool started_ = false;
+    QObject* watchedWindowHandle_ = nullptr;
 };
 
 // The column header of a report list (tree or table view), or null.

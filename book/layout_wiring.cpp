@@ -6,7 +6,7 @@
 
 namespace book {
 
-void attachLayoutAndCopying(MainWindow& w)
+LayoutTimers* attachLayoutAndCopying(MainWindow& w)
 {
     LayoutControls c;
     c.window = &w;
@@ -28,6 +28,7 @@ void attachLayoutAndCopying(MainWindow& w)
     hooks.changeEntry = [window] { window->openChangePanel(); };
     hooks.deleteEntry = [window] { window->deleteEntry(); };
     new EntryCopier(w.主界面_超级列表框, w.复制标签1, std::move(hooks));
+    return timers;
 }
 
 }  // namespace book

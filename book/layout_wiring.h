@@ -3,9 +3,11 @@
 
 namespace book {
 
+class LayoutTimers;
 class MainWindow;
 
-// Called once at the end of the main window's creation, when all its controls exist.
-void attachLayoutAndCopying(MainWindow& window);
+// Called once at the end of the main window's creation, when all its controls exist. The
+// timers belong to the window.
+LayoutTimers* attachLayoutAndCopying(MainWindow& window);
 
 }  // namespace book

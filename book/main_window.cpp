@@ -1,5 +1,6 @@
 #include "book/main_window.h"
 
+#include "book/layout_timers.h"
 #include "book/layout_wiring.h"
 #include "shell/window_layer.h"
 
@@ -137,11 +138,11 @@ void StatusLink::mousePressEvent(QMouseEvent* event)
     QLabel::mousePressEvent(event);
 }
 
-MainWindow::MainWindow(const QString& programDir, LoginLink link)
+MainWindow::MainWindow(const shell::DirPath& programDir, LoginLink link)
     : QWidget(nullptr,
               Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                   | Qt::WindowCloseButtonHint),
-      storePath_(store::storePath(utf8(programDir))),
+      storePath_(store::storePath(programDir.bytes())),
       link_(std::move(link)),
       message_([](const QString& text, shell::Buttons buttons) { return shell::messageBox(text, buttons); })
 {
@@ -212,6 +213,9 @@ MainWindow::MainWindow(const QString& programDir, LoginLink link)
     主界面_更改口令密码透明标签2 = panelLabel(p, "主界面_更改口令密码透明标签2", "确认口令", 10, 96, 55, 25);
     主界面_更改口令密码编辑框1 = panelBox(p, "主界面_更改口令密码编辑框1", 70, 57, 主界面_更改口令密码透明标签1);
     主界面_更改口令密码编辑框2 = panelBox(p, "主界面_更改口令密码编辑框2", 70, 96, 主界面_更改口令密码透明标签2);
+    // The new password must be one the login window can take.
+    shell::limitTyping(主界面_更改口令密码编辑框1);
+    shell::limitTyping(主界面_更改口令密码编辑框2);
     主界面_更改口令密码按钮2 = panelButton(p, "主界面_更改口令密码按钮2", "更改", 235, 42);
     主界面_更改口令密码退出2 = panelButton(p, "主界面_更改口令密码退出2", "退出", 235, 100);
 
@@ -227,11 +231,13 @@ MainWindow::MainWindow(const QString& programDir, LoginLink link)
     connect(主界面_更改口令密码按钮2, &QPushButton::clicked, this, &MainWindow::changePassword);
     connect(主界面_更改口令密码退出2, &QPushButton::clicked, this, &MainWindow::closePasswordPanel);
     connect(主界面_返回按钮, &QPushButton::clicked, this, &MainWindow::goBack);
-    attachLayoutAndCopying(*this);
+    LayoutTimers* layout = attachLayoutAndCopying(*this);
 
     shell::centreOnScreen(this);
 
     loadEntryList();
+    // The first frame shows the layout the timers would reach, so the window paints once.
+    layout->settle();
 }
 
 MainWindow::~MainWindow() = default;

@@ -3,6 +3,7 @@
 
 #include "book/entry_list.h"
 #include "shell/message_box.h"
+#include "shell/program_dir.h"
 #include "store/store.h"
 
 #include <QFrame>
@@ -42,7 +43,7 @@ protected:
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
-    MainWindow(const QString& programDir, LoginLink link);
+    MainWindow(const shell::DirPath& programDir, LoginLink link);
     ~MainWindow() override;
 
     // The window's controls, named as the user sees them described.

@@ -1,4 +1,5 @@
 // The password book: the login window first, then one message loop until no window is left.
+#include "shell/program_dir.h"
 #include "shell/startup.h"
 #include "shell/window_layer.h"
 #include "signin/login_window.h"

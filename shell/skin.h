@@ -1,6 +1,8 @@
 // The skin: placing the skin library beside the program and handing it a skin theme.
 #pragma once
 
+#include "shell/program_dir.h"
+
 #include <QString>
 
 namespace shell {
@@ -11,12 +13,12 @@ inline constexpr int kProgramSkin = 30;
 
 // Writes the library the program carries into directory when no file of that name is there, and
 // marks it hidden. A file already there is left exactly as it is. Failures are silent.
-void placeSkinLibrary(const QString& directory);
+void placeSkinLibrary(const DirPath& directory);
 
 // Loads the library from directory (it stays loaded) and calls its entry point with a fresh copy
 // of skin theme n, or with no data for a number outside 1 to 33. The entry point's answer is
 // ignored. Answers false when the library cannot be loaded or has no entry point.
-bool attachSkin(int n, const QString& directory);
+bool attachSkin(int n, const DirPath& directory);
 
 // The message shown when the skin library cannot be used.
 QString skinFailureText();
@@ -24,6 +26,6 @@ QString skinFailureText();
 // Places the library in the program directory and applies skin n, once per process: later calls
 // do nothing. When the library cannot be used, tells the user and ends the process with exit
 // code -1.
-void applySkin(int n, const QString& programDirectory);
+void applySkin(int n, const DirPath& programDirectory);
 
 }  // namespace shell

@@ -23,13 +23,6 @@ void setupFonts()
     QApplication::setFont(face);
 }
 
-QString programDirectory()
-{
-    QString dir = QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
-    while (dir.size() > 1 && (dir.endsWith(QLatin1Char('/')) || dir.endsWith(QLatin1Char('\\')))) dir.chop(1);
-    return dir;
-}
-
 QString fatalDataTypeText()
 {
     return QStringLiteral("运行时错误 5：数据类型不匹配。\n程序将退出。");
@@ -58,6 +51,16 @@ QString storeUnavailableText(const QString& storePath)
 void reportStoreUnavailable(const QString& storePath)
 {
     messageBox(storeUnavailableText(storePath));
+}
+
+QString storeReadOnlyText(const QString& storePath)
+{
+    return QStringLiteral("数据库文件只能读取，更改将无法保存：%1").arg(QDir::toNativeSeparators(storePath));
+}
+
+void reportStoreReadOnly(const QString& storePath)
+{
+    messageBox(storeReadOnlyText(storePath));
 }
 
 }  // namespace shell

@@ -9,9 +9,6 @@ namespace shell {
 // face) to the Debian CJK faces the README installs. Call once a QApplication exists.
 void setupFonts();
 
-// Directory of the running executable, without a trailing separator.
-QString programDirectory();
-
 // The store's fatal data-type error: a box with no owner reporting the mismatch under error
 // number 5, then the process ends with exit code -1.
 void installFatalDataTypeHandler();
@@ -21,5 +18,8 @@ QString fatalDataTypeText();
 // Told once, when the program starts and its store cannot be opened; the program goes on.
 QString storeUnavailableText(const QString& storePath);
 void reportStoreUnavailable(const QString& storePath);
+// Told once, when the program starts and its store opens but cannot be written.
+QString storeReadOnlyText(const QString& storePath);
+void reportStoreReadOnly(const QString& storePath);
 
 }  // namespace shell

@@ -2,10 +2,18 @@
 
 #include "shell/text936.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QEventLoop>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QShortcut>
@@ -19,70 +27,186 @@ namespace shell {
 
 // ---- Typing limit -------------------------------------------------------------------------
 
-QString clipInsertion(const QString& before, const QString& inserted, const QString& after, int bytes)
+QString fittingHead(const QString& inserted, int room)
 {
-    int used = codePage936Length(before) + codePage936Length(after);
-    QString kept;
+    int used = 0;
     int i = 0;
     while (i < inserted.size()) {
         const int len = (inserted.at(i).isHighSurrogate() && i + 1 < inserted.size()) ? 2 : 1;
-        const QString ch = inserted.mid(i, len);
-        const int cost = codePage936Length(ch);
-        if (used + cost > bytes) break;
+        const int cost = codePage936Length(inserted.mid(i, len));
+        if (used + cost > room) break;
         used += cost;
-        kept += ch;
         i += len;
     }
-    return before + kept + after;
+    return inserted.left(i);
 }
 
 namespace {
 
-// Watches the user's edits; program edits (setText) pass untouched because QLineEdit reports
-// them only through textChanged, never through textEdited.
+// Takes every insertion the user makes at its source (a typed key, a paste by key, menu or
+// middle button, a drop, an input method's commit) and lets through only the leading
+// characters that fit; text already in the box is never touched. Program edits (setText,
+// insert) pass untouched, and deleting always works.
 class TypingLimit : public QObject {
 public:
-    TypingLimit(QLineEdit* box, int bytes) : QObject(box), box_(box), bytes_(bytes), accepted_(box->text())
+    TypingLimit(QLineEdit* box, int bytes) : QObject(box), box_(box), bytes_(bytes) { box->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
-        connect(box, &QLineEdit::textEdited, this, &TypingLimit::edited);
-        // textEdited comes before textChanged, so accepted_ still holds the text before the edit
-        // when edited() runs. Read the box, not the signal's argument, which may be stale.
-        connect(box, &QLineEdit::textChanged, this, [this] { accepted_ = box_->text(); });
+        if (watched != box_ || forwarding_ || box_->isReadOnly()) return false;
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            return keyPress(static_cast<QKeyEvent*>(event));
+        case QEvent::InputMethod:
+            return inputMethod(static_cast<QInputMethodEvent*>(event));
+        case QEvent::Drop:
+            return drop(static_cast<QDropEvent*>(event));
+        case QEvent::MouseButtonRelease:
+            return middleButtonPaste(static_cast<QMouseEvent*>(event));
+        case QEvent::ContextMenu:
+            return contextMenu(static_cast<QContextMenuEvent*>(event));
+        default:
+            return false;
+        }
     }
 
 private:
-    void edited(const QString& now)
+    // Bytes left once the characters [from, from + length) of the box's text are gone.
+    int roomReplacing(int from, int length) const
     {
-        const QString& was = accepted_;
-        if (codePage936Length(now) <= bytes_) {
-            accepted_ = now;
-            return;
+        QString rest = box_->text();
+        rest.remove(from, length);
+        return bytes_ - codePage936Length(rest);
+    }
+
+    int roomReplacingSelection() const
+    {
+        return box_->hasSelectedText() ? roomReplacing(box_->selectionStart(), box_->selectedText().size())
+                                       : roomReplacing(0, 0);
+    }
+
+    // Inserts what fits of `text` in place of the selection. Nothing fitting refuses the whole
+    // insertion: the selection stays.
+    void insertFitting(const QString& text)
+    {
+        const QString kept = fittingHead(text, roomReplacingSelection());
+        if (kept.isEmpty() && !text.isEmpty()) return;
+        box_->insert(kept);
+    }
+
+    bool fitsWhole(const QString& text, int room) const { return codePage936Length(text) <= room; }
+
+    void paste(QClipboard::Mode mode) { insertFitting(QGuiApplication::clipboard()->text(mode)); }
+
+    bool keyPress(QKeyEvent* key)
+    {
+        if (key->matches(QKeySequence::Paste)) {
+            // Ctrl+Shift+Insert pastes the selection where the platform has one, as the box does.
+            const bool selection = QGuiApplication::clipboard()->supportsSelection()
+                                   && key->key() == Qt::Key_Insert
+                                   && key->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier);
+            const QClipboard::Mode mode = selection ? QClipboard::Selection : QClipboard::Clipboard;
+            if (fitsWhole(QGuiApplication::clipboard()->text(mode), roomReplacingSelection())) return false;
+            paste(mode);
+            return true;
         }
-        // Find the inserted stretch: what is left after the common head and tail.
-        int head = 0;
-        const int shortest = qMin(was.size(), now.size());
-        while (head < shortest && was.at(head) == now.at(head)) ++head;
-        if (head > 0 && now.at(head - 1).isHighSurrogate()) --head;
-        int tail = 0;
-        while (tail < shortest - head && was.at(was.size() - 1 - tail) == now.at(now.size() - 1 - tail)) ++tail;
-        if (tail > 0 && now.at(now.size() - tail).isLowSurrogate()) --tail;
-        const QString before = now.left(head);
-        const QString after = now.right(tail);
-        const QString inserted = now.mid(head, now.size() - head - tail);
-        const QString result = clipInsertion(before, inserted, after, bytes_);
-        if (result == now) {
-            accepted_ = now;
-            return;
+        if (!typesText(*key) || fitsWhole(key->text(), roomReplacingSelection())) return false;
+        insertFitting(key->text());
+        return true;
+    }
+
+    // The keys the box turns into text, by the same test the box applies.
+    static bool typesText(const QKeyEvent& key)
+    {
+        const QString text = key.text();
+        if (text.isEmpty()) return false;
+        const QChar c = text.at(0);
+        if (c.category() == QChar::Other_Format) return true;
+        const Qt::KeyboardModifiers m = key.modifiers();
+        if (m == Qt::ControlModifier || m == (Qt::ShiftModifier | Qt::ControlModifier)) return false;
+        return c.isPrint() || c.category() == QChar::Other_PrivateUse
+               || (c.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate());
+    }
+
+    bool inputMethod(QInputMethodEvent* im)
+    {
+        const QString commit = im->commitString();
+        if (commit.isEmpty()) return false;
+        // The box drops the selection, then the replaced stretch around the cursor, then inserts.
+        QString rest = box_->text();
+        int cursor = box_->cursorPosition();
+        if (box_->hasSelectedText()) {
+            cursor = box_->selectionStart();
+            rest.remove(cursor, box_->selectedText().size());
         }
-        const int cursor = result.size() - tail;
-        box_->setText(result);
-        box_->setCursorPosition(cursor);
-        accepted_ = result;
+        const int from = qBound(0, cursor + im->replacementStart(), int(rest.size()));
+        rest.remove(from, im->replacementLength());
+        const int room = bytes_ - codePage936Length(rest);
+        if (fitsWhole(commit, room)) return false;
+        QInputMethodEvent cut(im->preeditString(), im->attributes());
+        cut.setCommitString(fittingHead(commit, room), im->replacementStart(), im->replacementLength());
+        forward(&cut);
+        return true;
+    }
+
+    bool drop(QDropEvent* drop)
+    {
+        const QString text = drop->mimeData()->text();
+        // A drop goes in at the drop point, replacing nothing.
+        const int room = roomReplacing(0, 0);
+        if (text.isNull() || fitsWhole(text, room)) return false;
+        const QString kept = fittingHead(text, room);
+        if (kept.isEmpty()) {
+            drop->ignore();
+            return true;
+        }
+        QMimeData data;
+        data.setText(kept);
+        QDropEvent cut(drop->position(), drop->possibleActions(), &data, drop->buttons(), drop->modifiers());
+        forward(&cut);
+        drop->setDropAction(cut.dropAction());
+        drop->setAccepted(cut.isAccepted());
+        return true;
+    }
+
+    bool middleButtonPaste(QMouseEvent* release)
+    {
+        if (release->button() != Qt::MiddleButton || !QGuiApplication::clipboard()->supportsSelection()) return false;
+        const QString text = QGuiApplication::clipboard()->text(QClipboard::Selection);
+        if (fitsWhole(text, roomReplacing(0, 0))) return false;
+        box_->deselect();
+        insertFitting(text);
+        return true;
+    }
+
+    // The box's own menu, with its paste entry pasting through the limit.
+    bool contextMenu(QContextMenuEvent* event)
+    {
+        if (box_->contextMenuPolicy() != Qt::DefaultContextMenu) return false;
+        QMenu* menu = box_->createStandardContextMenu();
+        if (!menu) return false;
+        const QString pasteCaption = QLineEdit::tr("&Paste");
+        for (QAction* action : menu->actions()) {
+            if (action->objectName() != QLatin1String("edit-paste") && !action->text().startsWith(pasteCaption)) continue;
+            QObject::disconnect(action, nullptr, box_, nullptr);
+            connect(action, &QAction::triggered, this, [this] { paste(QClipboard::Clipboard); });
+        }
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(event->globalPos());
+        return true;
+    }
+
+    void forward(QEvent* event)
+    {
+        forwarding_ = true;
+        QCoreApplication::sendEvent(box_, event);
+        forwarding_ = false;
     }
 
     QLineEdit* box_;
     int bytes_;
-    QString accepted_;
+    bool forwarding_ = false;
 };
 
 class KeyDownFilter : public QObject {

@@ -17,15 +17,14 @@ namespace shell {
 
 inline constexpr int kTypingLimitBytes = 16;
 
-// Limits what the user types or pastes into `box` to `bytes` bytes of code page 936 text.
-// A character that would cross the limit is refused whole; a paste keeps the characters that
-// fit. Text the program sets with setText() is never cut, and deleting always works.
+// Limits what the user types, pastes, drops or commits through an input method into `box` to
+// `bytes` bytes of code page 936 text. Each insertion is cut to its leading whole characters
+// that fit (a typed character that would cross the limit is refused); text already in the box
+// is never cut. Text the program sets (setText, insert) is left alone, and deleting always works.
 void limitTyping(QLineEdit* box, int bytes = kTypingLimitBytes);
 
-// The text that results when `inserted` goes in between `before` and `after`, keeping only the
-// leading whole characters of `inserted` that fit in `bytes` bytes (none when the rest is
-// already over the limit).
-QString clipInsertion(const QString& before, const QString& inserted, const QString& after, int bytes);
+// The leading whole characters of `inserted` that fit in `room` bytes of code page 936.
+QString fittingHead(const QString& inserted, int room);
 
 // ---- Keys ---------------------------------------------------------------------------------
 

@@ -1,10 +1,12 @@
 #include "signin/admin_window.h"
 
 #include "shell/message_box.h"
+#include "shell/text936.h"
 #include "shell/window_layer.h"
 #include "signin/star_mask.h"
 
 #include <QCloseEvent>
+#include <QCollator>
 #include <QCursor>
 #include <QHeaderView>
 
@@ -12,11 +14,60 @@
 
 namespace signin {
 
+namespace {
+
+// Names in the order a Chinese desktop lists them: Latin letters in letter order whatever their
+// case, then Han characters by pinyin. Qt's collator gives that where it has Chinese collation
+// (ICU, Windows, macOS, a POSIX zh_CN locale); where it has not, code page 936 bytes do:
+// GB2312's common characters are in pinyin order, after ASCII.
+bool startsWithHan(const QString& name)
+{
+    if (name.isEmpty()) return false;
+    const char32_t first = name.at(0).isHighSurrogate() && name.size() > 1
+                               ? QChar::surrogateToUcs4(name.at(0), name.at(1))
+                               : name.at(0).unicode();
+    return QChar::script(first) == QChar::Script_Han;
+}
+
+class ChineseOrder {
+public:
+    ChineseOrder() : collator_(QLocale(QLocale::Chinese, QLocale::China))
+    {
+        collator_.setCaseSensitivity(Qt::CaseInsensitive);
+        usable_ = collator_.compare(QStringLiteral("阿"), QStringLiteral("李")) < 0
+                  && collator_.compare(QStringLiteral("李"), QStringLiteral("张")) < 0
+                  && collator_.compare(QStringLiteral("a"), QStringLiteral("B")) < 0;
+    }
+
+    int compare(const QString& a, const QString& b) const
+    {
+        // Names in Latin letters first, then those in Han characters, as a Chinese Windows
+        // lists them; Chinese collation alone would put Han first.
+        const bool hanA = startsWithHan(a), hanB = startsWithHan(b);
+        if (hanA != hanB) return hanA ? 1 : -1;
+        return usable_ ? collator_.compare(a, b) : compareByCodePage936(a, b);
+    }
+
+private:
+    QCollator collator_;
+    bool usable_ = false;
+};
+
+}  // namespace
+
+int compareByCodePage936(const QString& a, const QString& b)
+{
+    const QByteArray x = shell::toCodePage936(a.toLower());
+    const QByteArray y = shell::toCodePage936(b.toLower());
+    return x < y ? -1 : (y < x ? 1 : 0);
+}
+
 void sortUserNames(QStringList& names)
 {
+    static const ChineseOrder order;
     std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        const int folded = QString::compare(a, b, Qt::CaseInsensitive);
-        return folded != 0 ? folded < 0 : QString::compare(a, b, Qt::CaseSensitive) < 0;
+        const int c = order.compare(a, b);
+        return c != 0 ? c < 0 : QString::compare(a, b, Qt::CaseSensitive) < 0;
     });
 }
 
@@ -107,7 +158,7 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, 
 
 }  // namespace
 
-AdminWindow::AdminWindow(const QString& programDir, std::function<void()> reopenLogin)
+AdminWindow::AdminWindow(const shell::DirPath& programDir, std::function<void()> reopenLogin)
     : programDir_(programDir), reopenLogin_(std::move(reopenLogin))
 {
     setObjectName(QStringLiteral("管理窗口"));
@@ -220,7 +271,7 @@ bool AdminWindow::inPanelState() const
 
 void AdminWindow::loadUserList()
 {
-    管理_外部数据库.open(store::storePath(programDir_.toStdString()), store::kDatabasePassword);
+    管理_外部数据库.open(store::storePath(programDir_.bytes()), store::kDatabasePassword);
     store::Result users = 管理_外部数据库.query(store::sql::userList());
     QStringList names;
     while (!users.atEnd()) {
@@ -265,7 +316,7 @@ void AdminWindow::leavePanelState(QWidget* panel)
 void AdminWindow::closeAndOpen()
 {
     管理_外部数据库.close();
-    管理_外部数据库.open(store::storePath(programDir_.toStdString()), store::kDatabasePassword);
+    管理_外部数据库.open(store::storePath(programDir_.bytes()), store::kDatabasePassword);
 }
 
 QString AdminWindow::storedPassword(const QString& name)

@@ -2,6 +2,7 @@
 // password has been typed.
 #pragma once
 
+#include "shell/program_dir.h"
 #include "store/store.h"
 
 #include <QLabel>
@@ -20,8 +21,13 @@ namespace signin {
 inline constexpr int kAdminClientWidth = 394;
 inline constexpr int kAdminClientHeight = 207;
 
-// The list's own order: letter case ignored first, then exact code points, so it is total.
+// The list's order, as a Chinese desktop sorts names whatever the environment's locale: Han
+// characters by pinyin, Latin letters in letter order with case ignored; names equal in that
+// order follow their code points, so the order is total.
 void sortUserNames(QStringList& names);
+// The same order from code page 936 bytes (ASCII letters folded), where Qt has no Chinese
+// collation: GB2312's common characters are in pinyin order.
+int compareByCodePage936(const QString& a, const QString& b);
 
 // Deletes the user's row and the user's entry table, all or nothing. A table that is not there
 // is not a failure; a name that could never be a table, or the user directory itself, is never
@@ -34,7 +40,7 @@ bool exactTableExists(store::Connection& c, const std::string& name);
 class AdminWindow : public QWidget {
     Q_OBJECT
 public:
-    AdminWindow(const QString& programDir, std::function<void()> reopenLogin);
+    AdminWindow(const shell::DirPath& programDir, std::function<void()> reopenLogin);
     ~AdminWindow() override;
 
     int firstSelectedRow() const;
@@ -88,7 +94,7 @@ private:
     QString storedPassword(const QString& name);
     void handBack();
 
-    QString programDir_;
+    shell::DirPath programDir_;
     std::function<void()> reopenLogin_;
     bool handedBack_ = false;
 };

@@ -13,6 +13,12 @@
 #include <QFile>
 #include <QKeyEvent>
 
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 // The banner lives in a static library: its resources must be pulled in by hand.
 static void loadAssets()
 {
@@ -21,25 +27,39 @@ static void loadAssets()
 
 namespace signin {
 
-QString lastUserPath(const QString& programDir)
+std::string lastUserPath(const shell::DirPath& programDir)
 {
-    return programDir + QStringLiteral("/skin.ini");
+    return programDir.file("skin.ini");
 }
 
-QString readLastUser(const QString& programDir)
+QString readLastUser(const shell::DirPath& programDir)
 {
-    QFile file(lastUserPath(programDir));
-    if (!file.open(QIODevice::ReadOnly)) return {};
+    const int fd = ::open(lastUserPath(programDir).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return {};
+    }
     QByteArray bytes = file.readAll();
     const qsizetype zero = bytes.indexOf('\0');
     if (zero >= 0) bytes.truncate(zero);
     return shell::fromCodePage936(bytes);
 }
 
-void writeLastUser(const QString& programDir, const QString& name)
+void writeLastUser(const shell::DirPath& programDir, const QString& name)
 {
-    QFile file(lastUserPath(programDir));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+    const std::string path = lastUserPath(programDir);
+    // A new file gets 0600 whatever the umask; an existing one keeps the mode its owner gave it.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) ::fchmod(fd, 0600);
+    else if (errno == EEXIST) fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) return;
+    QFile file;
+    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return;
+    }
     file.write(shell::toCodePage936(name));
 }
 
@@ -53,7 +73,7 @@ SignInRule decideSignIn(const QString& typedName, const QString& typedPassword, 
     return SignInRule::Accepted;
 }
 
-LoginWindow::LoginWindow(const QString& programDir) : programDir_(programDir)
+LoginWindow::LoginWindow(const shell::DirPath& programDir) : programDir_(programDir)
 {
     setObjectName(QStringLiteral("登陆窗口"));
     setWindowTitle(QStringLiteral("Vorbel账号管家--V5.0"));
@@ -69,9 +89,12 @@ LoginWindow::LoginWindow(const QString& programDir) : programDir_(programDir)
     // Creation, step 1: the skin.
     shell::applySkin(shell::kProgramSkin, programDir_);
 
-    // Step 2: the connection. A store that cannot be opened is told once, here, at start.
+    // Step 2: the connection. A store that cannot be opened, or only read, is told once, here,
+    // at start.
     openConnection();
-    if (!登陆_外部数据库.isOpen()) shell::reportStoreUnavailable(QString::fromStdString(store::storePath(programDir_.toStdString())));
+    const QString storePath = QFile::decodeName(QByteArray::fromStdString(store::storePath(programDir_.bytes())));
+    if (!登陆_外部数据库.isOpen()) shell::reportStoreUnavailable(storePath);
+    else if (登陆_外部数据库.isReadOnly()) shell::reportStoreReadOnly(storePath);
 
     // Steps 3 and 4: the last user name, and then the password is what is missing.
     用户名_编辑框->setText(readLastUser(programDir_));
@@ -166,7 +189,7 @@ void LoginWindow::buildControls()
 void LoginWindow::openConnection()
 {
     ++connectionOpens_;
-    登陆_外部数据库.open(store::storePath(programDir_.toStdString()), store::kDatabasePassword);
+    登陆_外部数据库.open(store::storePath(programDir_.bytes()), store::kDatabasePassword);
 }
 
 void LoginWindow::signIn()

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "shell/controls.h"
+#include "shell/program_dir.h"
 #include "store/store.h"
 
 #include <QGroupBox>
@@ -17,10 +18,11 @@ inline constexpr int kLoginClientWidth = 313;
 inline constexpr int kLoginClientHeight = 229;
 
 // The last-user file skin.ini: code page 936 bytes, no terminator. Reading stops at the first
-// zero byte; a missing file reads as empty text. Writing replaces the whole file, silently.
-QString lastUserPath(const QString& programDir);
-QString readLastUser(const QString& programDir);
-void writeLastUser(const QString& programDir, const QString& name);
+// zero byte; a missing file reads as empty text. Writing replaces the whole file, silently; a
+// new file is the user's alone (0600).
+std::string lastUserPath(const shell::DirPath& programDir);
+QString readLastUser(const shell::DirPath& programDir);
+void writeLastUser(const shell::DirPath& programDir, const QString& name);
 
 // The sign-in rules, first match wins. U and P are the stored name and password the lookup
 // read (both empty when the name has no row).
@@ -32,10 +34,10 @@ class LoginWindow : public QWidget {
     Q_OBJECT
 public:
     // Runs the creation steps: skin, connection, last user name.
-    explicit LoginWindow(const QString& programDir);
+    explicit LoginWindow(const shell::DirPath& programDir);
     ~LoginWindow() override;
 
-    const QString& programDir() const { return programDir_; }
+    const shell::DirPath& programDir() const { return programDir_; }
 
     void signIn();                  // one sign-in attempt
     void openNewUserWindow();       // "新建"
@@ -62,7 +64,7 @@ public:
 private:
     void buildControls();
 
-    QString programDir_;
+    shell::DirPath programDir_;
     int connectionOpens_ = 0;
 };
 

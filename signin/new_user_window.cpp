@@ -62,7 +62,7 @@ bool createUser(store::Connection& c, const std::string& name, const std::string
     return true;
 }
 
-NewUserWindow::NewUserWindow(const QString& programDir, std::function<void()> reopenLogin)
+NewUserWindow::NewUserWindow(const shell::DirPath& programDir, std::function<void()> reopenLogin)
     : programDir_(programDir), reopenLogin_(std::move(reopenLogin))
 {
     setObjectName(QStringLiteral("新建用户窗口"));
@@ -129,7 +129,7 @@ NewUserWindow::NewUserWindow(const QString& programDir, std::function<void()> re
     新建用户名_编辑框->setFocus();
 
     // Created.
-    新建_外部数据库.open(store::storePath(programDir_.toStdString()), store::kDatabasePassword);
+    新建_外部数据库.open(store::storePath(programDir_.bytes()), store::kDatabasePassword);
 }
 
 NewUserWindow::~NewUserWindow() = default;

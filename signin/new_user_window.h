@@ -1,6 +1,7 @@
 // Creates a user: a row in the user directory and the user's empty entry table.
 #pragma once
 
+#include "shell/program_dir.h"
 #include "store/store.h"
 
 #include <QLabel>
@@ -39,7 +40,7 @@ class NewUserWindow : public QWidget {
     Q_OBJECT
 public:
     // reopenLogin opens the login window's connection; it runs exactly once, when this window goes.
-    NewUserWindow(const QString& programDir, std::function<void()> reopenLogin);
+    NewUserWindow(const shell::DirPath& programDir, std::function<void()> reopenLogin);
     ~NewUserWindow() override;
 
     void attemptCreation();
@@ -62,7 +63,7 @@ protected:
 private:
     void handBack();
 
-    QString programDir_;
+    shell::DirPath programDir_;
     std::function<void()> reopenLogin_;
     bool handedBack_ = false;
 };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <thread>
 
 struct sqlite3;
 
@@ -16,7 +17,8 @@ inline constexpr int kKeyBytes = 32;
 inline constexpr int kSaltBytes = 16;
 
 // "x'<64 hex key><32 hex salt>'" for the file as it is now, or "" when its salt cannot be read
-// (missing, unreadable, or shorter than a salt: no store at all).
+// (missing, unreadable, or shorter than a salt: no store at all). A derivation of the same key
+// already under way in another thread is waited for, not run twice.
 std::string rawKeyFor(const std::string& filePath, const std::string& password);
 
 // Keys a connection opened just now and selects the store format on it, before its first read.
@@ -31,5 +33,22 @@ void forgetDerivedKeys();
 
 // The derivation itself, uncached (tests and benchmarks).
 std::string deriveKeyHex(const std::string& password, const std::string& salt);
+
+// PBKDF2-HMAC-SHA1 with the key's two HMAC pads hashed once, so each round costs two SHA-1
+// blocks; the same bytes as PKCS5_PBKDF2_HMAC_SHA1. Empty when rounds or keyBytes are below 1.
+std::string pbkdf2HmacSha1(const std::string& password, const std::string& salt, int rounds, int keyBytes);
+
+// Derives the key of a store file in a thread of its own, so that the first open finds it
+// ready or waits for it. The thread is joined when the object goes.
+class DeriveAhead {
+public:
+    DeriveAhead(std::string filePath, std::string password);
+    ~DeriveAhead();
+    DeriveAhead(const DeriveAhead&) = delete;
+    DeriveAhead& operator=(const DeriveAhead&) = delete;
+
+private:
+    std::thread thread_;
+};
 
 }  // namespace store::keys

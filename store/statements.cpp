@@ -1,6 +1,8 @@
 // Statement texts, the next entry number and the rule for new user names.
 #include "store/store.h"
 
+#include <sqlite3.h>
+
 #include <cerrno>
 #include <clocale>
 #include <cmath>
@@ -9,6 +11,7 @@
 #include <cwctype>
 #include <locale.h>
 #include <string_view>
+#include <vector>
 #include <wctype.h>
 
 namespace store {
@@ -165,24 +168,6 @@ NextNumber nextNumber(const std::string& largestRead)
 
 namespace {
 
-// SQLite's keywords, upper case.
-constexpr std::string_view kKeywords[] = {
-    "ABORT", "ACTION", "ADD", "AFTER", "ALL", "ALTER", "ALWAYS", "ANALYZE", "AND", "AS", "ASC", "ATTACH",
-    "AUTOINCREMENT", "BEFORE", "BEGIN", "BETWEEN", "BY", "CASCADE", "CASE", "CAST", "CHECK", "COLLATE", "COLUMN",
-    "COMMIT", "CONFLICT", "CONSTRAINT", "CREATE", "CROSS", "CURRENT", "CURRENT_DATE", "CURRENT_TIME",
-    "CURRENT_TIMESTAMP", "DATABASE", "DEFAULT", "DEFERRABLE", "DEFERRED", "DELETE", "DESC", "DETACH", "DISTINCT",
-    "DO", "DROP", "EACH", "ELSE", "END", "ESCAPE", "EXCEPT", "EXCLUDE", "EXCLUSIVE", "EXISTS", "EXPLAIN", "FAIL",
-    "FILTER", "FIRST", "FOLLOWING", "FOR", "FOREIGN", "FROM", "FULL", "GENERATED", "GLOB", "GROUP", "GROUPS",
-    "HAVING", "IF", "IGNORE", "IMMEDIATE", "IN", "INDEX", "INDEXED", "INITIALLY", "INNER", "INSERT", "INSTEAD",
-    "INTERSECT", "INTO", "IS", "ISNULL", "JOIN", "KEY", "LAST", "LEFT", "LIKE", "LIMIT", "MATCH", "MATERIALIZED",
-    "NATURAL", "NO", "NOT", "NOTHING", "NOTNULL", "NULL", "NULLS", "OF", "OFFSET", "ON", "OR", "ORDER", "OTHERS",
-    "OUTER", "OVER", "PARTITION", "PLAN", "PRAGMA", "PRECEDING", "PRIMARY", "QUERY", "RAISE", "RANGE", "RECURSIVE",
-    "REFERENCES", "REGEXP", "REINDEX", "RELEASE", "RENAME", "REPLACE", "RESTRICT", "RETURNING", "RIGHT", "ROLLBACK",
-    "ROW", "ROWS", "SAVEPOINT", "SELECT", "SET", "TABLE", "TEMP", "TEMPORARY", "THEN", "TIES", "TO", "TRANSACTION",
-    "TRIGGER", "UNBOUNDED", "UNION", "UNIQUE", "UPDATE", "USING", "VACUUM", "VALUES", "VIEW", "VIRTUAL", "WHEN",
-    "WHERE", "WINDOW", "WITH", "WITHOUT",
-};
-
 // The store compares names with ASCII letters folded and every other byte as it is.
 std::string foldAscii(const std::string& s)
 {
@@ -226,6 +211,73 @@ bool isLetter(char32_t cp)
 
 }  // namespace
 
+namespace {
+
+// The tables a statement reaches, as the store's authorizer reports them while it prepares.
+int noteTable(void* seen, int action, const char* a, const char*, const char*, const char*)
+{
+    switch (action) {
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_DROP_TABLE:
+    case SQLITE_READ:
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+        if (a && std::string_view(a).rfind("sqlite_", 0) != 0)
+            static_cast<std::vector<std::string>*>(seen)->emplace_back(a);
+        break;
+    default:
+        break;
+    }
+    return SQLITE_OK;
+}
+
+}  // namespace
+
+bool storeTakesBareTableName(const std::string& name)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr)
+        != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return false;
+    }
+    std::vector<std::string> seen;
+    sqlite3_set_authorizer(db, noteTable, &seen);
+    // Prepares exactly one statement; true when it reaches the table `name` and no other.
+    auto reachesOnly = [&](const std::string& statement, bool run) {
+        seen.clear();
+        sqlite3_stmt* st = nullptr;
+        const char* tail = nullptr;
+        const bool prepared = sqlite3_prepare_v2(db, statement.c_str(), static_cast<int>(statement.size()), &st, &tail)
+                                  == SQLITE_OK
+                              && st != nullptr && *tail == '\0';
+        const bool ran = prepared && (!run || sqlite3_step(st) == SQLITE_DONE);
+        sqlite3_finalize(st);
+        if (!ran || seen.empty())
+            return false;
+        for (const std::string& table : seen)
+            if (table != name)
+                return false;
+        return true;
+    };
+    // The table must exist under exactly that name for the other statements to reach it.
+    bool ok = reachesOnly(translateDialect(sql::entryTableCreate(name)), true);
+    const std::string statements[] = {
+        sql::entryListing(name),
+        sql::nextId(name),
+        sql::entryInsert(name, "1", "u", "p", "n"),
+        sql::entryUpdate(name, "u", "p", "n", "1"),
+        sql::entryDelete(name, "1"),
+        sql::entryDeleteAll(name),
+        sql::entryTableDrop(name),
+    };
+    for (const std::string& statement : statements)
+        ok = ok && reachesOnly(statement, false);
+    sqlite3_close_v2(db);
+    return ok;
+}
+
 NameCheck checkNewUserName(const std::string& name)
 {
     if (name.empty())
@@ -241,11 +293,10 @@ NameCheck checkNewUserName(const std::string& name)
         i += len;
     }
     const std::string folded = foldAscii(name);
-    for (std::string_view k : kKeywords)
-        if (folded == k)
-            return NameCheck::Keyword;
     if (folded == "MANAGEMENT" || folded.rfind("SQLITE_", 0) == 0)
         return NameCheck::Reserved;
+    if (!storeTakesBareTableName(name))
+        return NameCheck::Keyword;
     return NameCheck::Ok;
 }
 

@@ -5,6 +5,9 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <deque>
@@ -443,6 +446,7 @@ struct Connection::Impl {
     std::deque<Kept> kept;
     std::string error;
     std::string connectionString;  // kept for messages only; never parsed
+    std::string path;
     std::string lastStatement;
     std::size_t lastCells = 0, lastText = 0;
 
@@ -536,6 +540,7 @@ bool Connection::open(const std::string& filePath, const std::string& password)
     m.closeDb();
     m.db = db;
     m.connectionString = connection;
+    m.path = filePath;
     m.error.clear();
     return true;
 }
@@ -548,6 +553,19 @@ void Connection::close()
 bool Connection::isOpen() const
 {
     return impl_->db != nullptr;
+}
+
+bool Connection::isReadOnly() const
+{
+    const Impl& m = *impl_;
+    if (!m.db)
+        return false;
+    if (sqlite3_db_readonly(m.db, "main") == 1)
+        return true;
+    // The journal is made beside the file when the first change begins.
+    const auto sep = m.path.find_last_of('/');
+    const std::string folder = sep == std::string::npos ? "." : (sep == 0 ? "/" : m.path.substr(0, sep));
+    return faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0;
 }
 
 Result Connection::query(const std::string& statement)

@@ -89,6 +89,9 @@ public:
     bool open(const std::string& filePath, const std::string& password);
     void close();
     bool isOpen() const;
+    // Open, but no change can be saved: the file is read-only to this process (SQLite then
+    // opens it for reading alone), or its folder cannot take the rollback journal.
+    bool isReadOnly() const;
 
     Result query(const std::string& sql);
     ExecResult execute(const std::string& sql);
@@ -141,8 +144,14 @@ struct NextNumber {
 NextNumber nextNumber(const std::string& largestRead);
 
 // New user names become table names.
+// Keyword: a word the store cannot take as the bare table name in every entry statement
+// (select, table, ...); words it takes (Key, Plan, Window) are names like any other.
+// Reserved: the user directory and the store's own sqlite_ names.
 enum class NameCheck { Ok, NotIdentifier, Keyword, Reserved };
 NameCheck checkNewUserName(const std::string& name);
+// True when every statement built with `name` as the entry table prepares on this store's
+// library and reaches exactly the table `name` (checked on a scratch in-memory database).
+bool storeTakesBareTableName(const std::string& name);
 // True when a table whose name equals `name` under the store's comparison (ASCII letter case
 // folded) already exists, the user directory included. False when the store cannot be read
 // (the table creation that follows then fails and is reported as such).

@@ -34,6 +34,56 @@ int restingListWidth(int clientWidth, int from = 320)
 
 QString clipboardText() { return QGuiApplication::clipboard()->text(); }
 
+// Everything the two timers place, to compare one moment of the layout with another.
+struct LayoutShot {
+    QSize list;
+    QList<int> columns, buttonLefts;
+    QList<QPoint> panels;
+    QString width, height;
+    bool operator==(const LayoutShot&) const = default;
+};
+
+LayoutShot shoot(book::MainWindow& w)
+{
+    LayoutShot s;
+    s.list = w.主界面_超级列表框->size();
+    for (int c = 0; c < 4; ++c)
+        s.columns << w.主界面_超级列表框->header()->sectionSize(c);
+    for (QWidget* b : {w.主界面_添加按钮, w.主界面_更改内容, w.主界面_删除按钮, w.主界面_全部删除按钮, w.主界面_更改口令,
+                       w.主界面_返回按钮})
+        s.buttonLefts << b->x();
+    for (QWidget* p : {w.主界面_添加图片框, w.主界面_更改图片框, w.主界面_更改口令图片框1})
+        s.panels << p->pos();
+    s.width = w.编辑框1->text();
+    s.height = w.编辑框2->text();
+    return s;
+}
+
+char* describe(const LayoutShot& s)
+{
+    QString text;
+    QDebug(&text) << s.list << s.columns << s.buttonLefts << s.panels << s.width << s.height;
+    return qstrdup(text.toUtf8().constData());
+}
+
+// The layout as the window's first paint shows it.
+struct FirstPaint : QObject {
+    book::MainWindow* window;
+    std::optional<LayoutShot> shot;
+    explicit FirstPaint(book::MainWindow* w) : window(w) { w->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (watched == window && e->type() == QEvent::Paint && !shot)
+            shot = shoot(*window);
+        return false;
+    }
+};
+
+bool timersIdle(book::MainWindow& w)
+{
+    return !w.时钟1->isActive() && !w.测定位置->isActive();
+}
+
 }  // namespace
 
 class TestLayoutMainWindow : public QObject {
@@ -107,9 +157,100 @@ private slots:
         QCOMPARE(w_->findChildren<QTimer*>(QStringLiteral("测定位置")).size(), 1);
         QCOMPARE(timers_->columnTimer(), w_->时钟1);
         QCOMPARE(timers_->layoutTimer(), w_->测定位置);
-        QVERIFY(w_->时钟1->isActive() && w_->测定位置->isActive());
         QCOMPARE(w_->时钟1->interval(), 10);
         QCOMPARE(w_->测定位置->interval(), 10);
+    }
+
+    // Left alone the window stops both timers; what they watch wakes them, and they stop again
+    // once the layout is at rest.
+    void timersSleepWhenIdleAndWakeOnChange_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("columnTimer");
+        QTest::addColumn<bool>("layoutTimer");
+        QTest::newRow("window resized") << "resize" << true << true;
+        QTest::newRow("window moved") << "move" << true << false;
+        QTest::newRow("panel shown") << "panel" << false << true;
+        QTest::newRow("column dragged") << "drag" << true << false;
+        QTest::newRow("copy menu open") << "menu" << true << false;
+    }
+    void timersSleepWhenIdleAndWakeOnChange()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, columnTimer);
+        QFETCH(bool, layoutTimer);
+        QTRY_VERIFY(timersIdle(*w_));
+        if (change == QLatin1String("resize"))
+            w_->resize(900, 600);
+        else if (change == QLatin1String("move"))
+            w_->move(w_->pos() + QPoint(40, 0));
+        else if (change == QLatin1String("panel"))
+            w_->openAddPanel();
+        else if (change == QLatin1String("drag"))
+            list()->header()->resizeSection(1, 200);
+        else
+            rightClick();
+        QTRY_COMPARE(w_->时钟1->isActive(), columnTimer);
+        QTRY_COMPARE(w_->测定位置->isActive(), layoutTimer);
+        if (change == QLatin1String("menu")) {
+            // The sample follows the cursor while the menu is up.
+            pointAt(188);
+            QTRY_COMPARE(w_->复制标签1->text(), QStringLiteral("188"));
+            QVERIFY(w_->时钟1->isActive());
+            closeMenu();
+        }
+        QTRY_VERIFY(timersIdle(*w_));
+        const LayoutShot rest = shoot(*w_);
+        timers_->settle();
+        QCOMPARE(shoot(*w_), rest);
+    }
+
+    // A column dragged after a long idle is back on the first tick that follows.
+    void columnDraggedAfterLongIdleIsBackWithinOneTick()
+    {
+        QTRY_VERIFY(timersIdle(*w_));
+        QTest::qWait(500);
+        QVERIFY(timersIdle(*w_));
+        const int s = timers_->shortColumnWidth();
+        QHeaderView* h = list()->header();
+        QSignalSpy ticks(w_->时钟1, &QTimer::timeout);
+        h->resizeSection(2, s + 90);
+        QVERIFY(w_->时钟1->isActive());
+        QVERIFY(ticks.wait(1000));
+        QCOMPARE(ticks.size(), 1);
+        QCOMPARE(h->sectionSize(2), s);
+    }
+
+    // The window is laid out before it is shown: its first paint already shows the layout the
+    // timers come to rest at, with a large list too.
+    void firstPaintShowsTheSettledLayout_data()
+    {
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<QSize>("client");
+        QTest::newRow("3 entries") << 3 << QSize(707, 449);
+        QTest::newRow("2,000 entries") << 2000 << QSize(707, 449);
+    }
+    void firstPaintShowsTheSettledLayout()
+    {
+        QFETCH(int, entries);
+        QFETCH(QSize, client);
+        w_.reset();
+        store::Connection c;
+        QVERIFY(c.open(dir_->storePath(), store::kDatabasePassword) && c.begin());
+        for (int i = 4; i <= entries; ++i)
+            QVERIFY(c.execute(store::sql::entryInsert("alice", std::to_string(i), "user", "pw", "note")).ok);
+        QVERIFY(c.commit());
+        w_ = std::make_unique<book::MainWindow>(dir_->path(), login_.link());
+        timers_ = w_->findChild<book::LayoutTimers*>();
+        copier_ = w_->findChild<book::EntryCopier*>();
+        QCOMPARE(w_->size(), client);
+        QCOMPARE(list()->model()->rowCount(), entries);
+        FirstPaint first(w_.get());
+        w_->show();
+        QTRY_VERIFY(first.shot);
+        QTRY_VERIFY(timersIdle(*w_));
+        QCOMPARE(shoot(*w_), *first.shot);
+        QCOMPARE(list()->width(), restingListWidth(client.width()));
     }
 
     void settlesAtOpeningThenNothingMoves()

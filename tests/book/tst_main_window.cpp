@@ -66,17 +66,19 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QRect>("geometry");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("list") << "主界面_超级列表框" << QRect(8, 8, 320, 270) << "";
-        QTest::newRow("add") << "主界面_添加按钮" << QRect(347, 25, 50, 35) << "添加";
-        QTest::newRow("change") << "主界面_更改内容" << QRect(347, 71, 50, 35) << "更改\n内容";
-        QTest::newRow("delete") << "主界面_删除按钮" << QRect(347, 117, 50, 35) << "删除";
-        QTest::newRow("delete all") << "主界面_全部删除按钮" << QRect(347, 163, 50, 35) << "全部\n删除";
-        QTest::newRow("password") << "主界面_更改口令" << QRect(344, 208, 50, 35) << "更改\n口令";
-        QTest::newRow("return") << "主界面_返回按钮" << QRect(347, 252, 50, 35) << "返回";
+        // The window opens laid out as its timers would leave it for a 707 x 449 client area: the
+        // list widened, the side buttons (tops and sizes as made) beside it, the panels centred.
+        QTest::newRow("list") << "主界面_超级列表框" << QRect(8, 8, 620, 404) << "";
+        QTest::newRow("add") << "主界面_添加按钮" << QRect(643, 25, 50, 35) << "添加";
+        QTest::newRow("change") << "主界面_更改内容" << QRect(643, 71, 50, 35) << "更改\n内容";
+        QTest::newRow("delete") << "主界面_删除按钮" << QRect(643, 117, 50, 35) << "删除";
+        QTest::newRow("delete all") << "主界面_全部删除按钮" << QRect(643, 163, 50, 35) << "全部\n删除";
+        QTest::newRow("password") << "主界面_更改口令" << QRect(643, 208, 50, 35) << "更改\n口令";
+        QTest::newRow("return") << "主界面_返回按钮" << QRect(643, 252, 50, 35) << "返回";
         QTest::newRow("status bar") << "状态条1" << QRect(0, 429, 707, 20) << "点击加入群【Vorbel软件】";
-        QTest::newRow("add panel") << "主界面_添加图片框" << QRect(13, 62, 300, 180) << "";
-        QTest::newRow("change panel") << "主界面_更改图片框" << QRect(-16, 136, 300, 180) << "";
-        QTest::newRow("password panel") << "主界面_更改口令图片框1" << QRect(48, 80, 300, 180) << "";
+        QTest::newRow("add panel") << "主界面_添加图片框" << QRect(203, 134, 300, 180) << "";
+        QTest::newRow("change panel") << "主界面_更改图片框" << QRect(203, 134, 300, 180) << "";
+        QTest::newRow("password panel") << "主界面_更改口令图片框1" << QRect(203, 134, 300, 180) << "";
     }
 
     void controlsAreWhereTheyBelong()
@@ -126,7 +128,8 @@ private slots:
         book::EntryList* list = w->主界面_超级列表框;
         QCOMPARE(list->model()->columnCount(), 4);
         const QStringList titles{"ID", "用户名", "口令", "备注"};
-        const QList<int> widths{0, 120, 120, 227};
+        // Made 0, 120, 120 and 227 wide; the window opens with them in proportion to its list.
+        const QList<int> widths{0, 164, 164, 288};
         for (int c = 0; c < 4; ++c) {
             QCOMPARE(list->model()->headerData(c, Qt::Horizontal).toString(), titles[c]);
             QCOMPARE(list->columnWidth(c), widths[c]);

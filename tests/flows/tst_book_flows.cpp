@@ -7,6 +7,8 @@
 #include "tests/support/program_dir.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTest>
 
@@ -85,6 +87,49 @@ private slots:
         signIn(login, QStringLiteral("张三"), QStringLiteral("新的"));
         QVERIFY(theBook());
         QVERIFY(login.isHidden());
+    }
+
+    // A password typed or pasted past 16 bytes is cut as the login window cuts it, so the
+    // user who types the same keys there signs in again.
+    void longNewPasswordStillSignsIn_data()
+    {
+        QTest::addColumn<bool>("pasted");
+        QTest::newRow("typed") << false;
+        QTest::newRow("pasted") << true;
+    }
+
+    void longNewPasswordStillSignsIn()
+    {
+        QFETCH(bool, pasted);
+        const QString longPassword = QStringLiteral("abcdefghijklmnopq");
+        ProgramDir dir;
+        dir.addUser(QStringLiteral("alice"), QStringLiteral("old"));
+        MessageBoxes boxes;
+        signin::LoginWindow login(dir.path());
+        login.show();
+        signIn(login, QStringLiteral("alice"), QStringLiteral("old"));
+        QPointer<book::MainWindow> b = theBook();
+        QVERIFY(b);
+        b->主界面_更改口令->click();
+        for (QLineEdit* box : {b->主界面_更改口令密码编辑框1, b->主界面_更改口令密码编辑框2}) {
+            if (pasted) {
+                QApplication::clipboard()->setText(longPassword);
+                QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+            } else {
+                testsupport::typeText(box, longPassword);
+            }
+        }
+        b->主界面_更改口令密码按钮2->click();
+        QCOMPARE(boxes.texts(), (QStringList{"你确定更改？", "密码更改成功"}));
+        b->主界面_返回按钮->click();
+        QTRY_VERIFY(b.isNull());
+
+        boxes.clear();
+        testsupport::typeText(login.用户名_编辑框, QStringLiteral("alice"));
+        testsupport::typeText(login.口令_编辑框, longPassword);
+        login.登陆_按钮->click();
+        QCOMPARE(boxes.texts(), QStringList{});
+        QVERIFY(theBook());
     }
 
     void escapeEndsTheProgram_data()

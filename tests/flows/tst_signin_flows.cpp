@@ -9,6 +9,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QItemSelectionModel>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -54,6 +55,8 @@ private slots:
 
     void newUserSignsInAtOnceToAnEmptyBook();
     void returnThenAnotherUser();
+    void ordinaryWordsAreNamesLikeAnyOther_data();
+    void ordinaryWordsAreNamesLikeAnyOther();
     void linkOpensTheAdministrationWindowVisible_data();
     void linkOpensTheAdministrationWindowVisible();
 };
@@ -120,6 +123,78 @@ void TestSigninFlows::returnThenAnotherUser()
     QCOMPARE(accounts(second), QStringList{QStringLiteral("game")});
     QCOMPARE(dir.readFile(QStringLiteral("skin.ini")), QByteArray("bob"));
     QCOMPARE(boxes.texts(), QStringList());
+}
+
+void TestSigninFlows::ordinaryWordsAreNamesLikeAnyOther_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char* word : {"Key", "Plan", "Window", "Action", "No", "Row"}) QTest::newRow(word) << word;
+}
+
+// Created, signed into, filled, changed, emptied and deleted like any name.
+void TestSigninFlows::ordinaryWordsAreNamesLikeAnyOther()
+{
+    QFETCH(QString, name);
+    ProgramDir dir;
+    MessageBoxes boxes;
+    signin::LoginWindow login(dir.path());
+    login.show();
+    QTimer::singleShot(0, &login, [name] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* d = qobject_cast<signin::NewUserWindow*>(w); d && d->isVisible()) {
+                testsupport::typeText(d->新建用户名_编辑框, name);
+                d->新建密码_编辑框->setText(QStringLiteral("pw"));
+                d->新建密码_编辑框1->setText(QStringLiteral("pw"));
+                d->新建_按钮->click();
+            }
+        }
+    });
+    login.按钮1->click();
+    QCOMPARE(boxes.texts(), QStringList{QStringLiteral("成功创建用户")});
+    QVERIFY(dir.tableExists(name));
+
+    boxes.clear();
+    signIn(login, name, QStringLiteral("pw"));
+    QPointer<book::MainWindow> b = theBook();
+    QVERIFY(b);
+    for (const QString& account : {QStringLiteral("mail"), QStringLiteral("bank")}) {
+        b->主界面_添加按钮->click();
+        b->主界面_添加用户编辑框->setText(account);
+        b->主界面_添加口令编辑框->setText(QStringLiteral("p"));
+        b->主界面_添加用户按钮->click();
+    }
+    QCOMPARE(accounts(b), (QStringList{"mail", "bank"}));
+    b->主界面_超级列表框->selectionModel()->select(b->主界面_超级列表框->model()->index(0, 0),
+                                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    b->主界面_更改内容->click();
+    b->主界面_更改用户编辑框1->setText(QStringLiteral("post"));
+    b->主界面_更改用户按钮1->click();
+    QCOMPARE(accounts(b), (QStringList{"post", "bank"}));
+    b->主界面_超级列表框->selectionModel()->select(b->主界面_超级列表框->model()->index(1, 0),
+                                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    b->主界面_删除按钮->click();
+    QCOMPARE(accounts(b), QStringList{"post"});
+    b->主界面_全部删除按钮->click();
+    QCOMPARE(accounts(b), QStringList{});
+    QCOMPARE(boxes.texts(), (QStringList{"你确定更改？", "更改成功", "你确定删除？", "你确定全部删除？", "全部删除成功"}));
+    b->主界面_返回按钮->click();
+    QTRY_VERIFY(b.isNull());
+
+    boxes.clear();
+    QTimer::singleShot(0, &login, [name] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* d = qobject_cast<signin::AdminWindow*>(w); d && d->isVisible()) {
+                d->管理删除用户_按钮->click();
+                d->管理_编辑框->setText(QStringLiteral("pw"));
+                d->管理删除用户最终_按钮->click();
+                d->管理退出_按钮->click();
+            }
+        }
+    });
+    login.openAdministrationWindow();
+    QVERIFY(!boxes.texts().isEmpty());
+    QVERIFY(dir.users().isEmpty());
+    QVERIFY(!dir.tableExists(name));
 }
 
 void TestSigninFlows::linkOpensTheAdministrationWindowVisible_data()

@@ -10,10 +10,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QFontInfo>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -47,8 +51,8 @@ private slots:
     void typingLimit_data();
     void typingLimit();
     void inputMethodCommitObeysTheLimit();
-    void pasteIsCut_data();
-    void pasteIsCut();
+    void insertionIsCut_data();
+    void insertionIsCut();
     void spaceRefusedEnterSeen_data();
     void spaceRefusedEnterSeen();
     void modifierBits_data();
@@ -124,39 +128,117 @@ void TestShell::inputMethodCommitObeysTheLimit()
     QCOMPARE(box.text(), QStringLiteral("一二三四五六七八"));
 }
 
-void TestShell::pasteIsCut_data()
+namespace {
+
+enum class Way { Typed, PasteKey, PasteMenu, Drop, InputMethod };
+
+// Inserts `text` at `cursor` the way a user would.
+void insertAsUser(QLineEdit& box, Way way, int cursor, const QString& text)
 {
-    QTest::addColumn<QString>("before");
-    QTest::addColumn<int>("cursor");
-    QTest::addColumn<QString>("pasted");
-    QTest::addColumn<QString>("expected");
-    QTest::addColumn<int>("cursorAfter");
-    QTest::newRow("long paste keeps what fits") << QString() << 0 << QStringLiteral("0123456789abcdefghij")
-                                                << QStringLiteral("0123456789abcdef") << 16;
-    QTest::newRow("a Chinese character that would cross ends the paste")
-        << QStringLiteral("0123456789abcd") << 14 << QStringLiteral("x中y") << QStringLiteral("0123456789abcdx") << 15;
-    QTest::newRow("paste in the middle") << QStringLiteral("一二三四五六") << 3 << QStringLiteral("甲乙丙")
-                                         << QStringLiteral("一二三甲乙四五六") << 5;
+    box.setCursorPosition(cursor);
+    switch (way) {
+    case Way::Typed:
+        testsupport::typeText(&box, text);
+        return;
+    case Way::PasteKey:
+        QApplication::clipboard()->setText(text);
+        QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
+        return;
+    case Way::PasteMenu: {
+        QApplication::clipboard()->setText(text);
+        QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(5, 5), box.mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(&box, &request);
+        QMenu* menu = box.findChild<QMenu*>();
+        QVERIFY(menu);
+        QAction* paste = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text().startsWith(QLineEdit::tr("&Paste"))) paste = a;
+        QVERIFY(paste);
+        paste->trigger();
+        menu->close();
+        delete menu;
+        return;
+    }
+    case Way::Drop: {
+        // The drop point decides where the text goes.
+        int x = 0;
+        while (x < box.width() && box.cursorPositionAt(QPoint(x, box.height() / 2)) < cursor) ++x;
+        QMimeData data;
+        data.setText(text);
+        const QPoint at(x, box.height() / 2);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&box, &enter);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&box, &drop);
+        return;
+    }
+    case Way::InputMethod: {
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QApplication::sendEvent(&box, &commit);
+        return;
+    }
+    }
 }
 
-void TestShell::pasteIsCut()
+}  // namespace
+
+void TestShell::insertionIsCut_data()
 {
+    QTest::addColumn<int>("way");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("cursor");
+    QTest::addColumn<QString>("inserted");
+    QTest::addColumn<QString>("expected");
+    struct Case {
+        const char* name;
+        QString before;
+        int cursor;
+        QString inserted, expected, typedExpected = {};
+    };
+    const Case cases[] = {
+        {"long insert keeps what fits", {}, 0, "0123456789abcdefghij", "0123456789abcdef"},
+        // Typed, each key is an insertion of its own: "y" still fits after "中" was refused.
+        {"a Chinese character that would cross ends it", "0123456789abcd", 14, "x中y", "0123456789abcdx",
+         "0123456789abcdxy"},
+        {"in the middle", "一二三四五六", 3, "甲乙丙", "一二三甲乙四五六"},
+        // The inserted text repeats what is around the cursor: the user's own text stays.
+        {"repeating the text after the cursor", "abcd", 2, "cd" + QString(18, QLatin1Char('X')),
+         "abcdXXXXXXXXXXcd"},
+        {"repeating the text at the start", "abc", 0, "abcdefghijklmnopqrstuvwxyz", "abcdefghijklmabc"},
+        {"a box the program filled past the limit takes nothing", "一二三四五六七八九", 9, "a",
+         "一二三四五六七八九"},
+    };
+    const std::pair<const char*, Way> ways[] = {{"typed", Way::Typed},
+                                                {"Ctrl+V", Way::PasteKey},
+                                                {"menu paste", Way::PasteMenu},
+                                                {"drop", Way::Drop},
+                                                {"input method", Way::InputMethod}};
+    for (const auto& [wayName, way] : ways)
+        for (const Case& c : cases)
+            QTest::addRow("%s, %s", wayName, c.name)
+                << int(way) << c.before << c.cursor << c.inserted
+                << (way == Way::Typed && !c.typedExpected.isEmpty() ? c.typedExpected : c.expected);
+}
+
+void TestShell::insertionIsCut()
+{
+    QFETCH(int, way);
     QFETCH(QString, before);
     QFETCH(int, cursor);
-    QFETCH(QString, pasted);
+    QFETCH(QString, inserted);
     QFETCH(QString, expected);
-    QFETCH(int, cursorAfter);
     QLineEdit box;
+    box.resize(400, 30);
     shell::limitTyping(&box);
     box.setText(before);
-    box.setCursorPosition(cursor);
-    QApplication::clipboard()->setText(pasted);
-    box.paste();
+    insertAsUser(box, Way(way), cursor, inserted);
     QCOMPARE(box.text(), expected);
-    QCOMPARE(box.cursorPosition(), cursorAfter);
+    if (Way(way) != Way::Drop) QCOMPARE(box.cursorPosition(), cursor + int(expected.size() - before.size()));
     // Deleting still works once the box is full.
+    box.end(false);
     QTest::keyClick(&box, Qt::Key_Backspace);
-    QVERIFY(shell::codePage936Length(box.text()) < shell::codePage936Length(expected));
+    QCOMPARE(box.text(), expected.chopped(1));
 }
 
 void TestShell::spaceRefusedEnterSeen_data()

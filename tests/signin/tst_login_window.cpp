@@ -12,6 +12,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QTest>
+#include <QScopeGuard>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using testsupport::ProgramDir;
 
@@ -51,6 +55,8 @@ private slots:
     void enterStartsOneAttempt();
     void storeUnavailableAtStart_data();
     void storeUnavailableAtStart();
+    void readOnlyStoreToldAtStart_data();
+    void readOnlyStoreToldAtStart();
     void escapeClosesTheWindow();
 };
 
@@ -272,6 +278,58 @@ void TestLoginWindow::storeUnavailableAtStart()
     w.登陆_按钮->click();
     QCOMPARE(boxes.texts().last(), QStringLiteral("此用户没有创建"));
     QCOMPARE(boxes.texts().size(), 2);
+}
+
+void TestLoginWindow::readOnlyStoreToldAtStart_data()
+{
+    QTest::addColumn<bool>("fileWritable");
+    QTest::addColumn<bool>("folderWritable");
+    QTest::newRow("file read-only") << false << true;
+    QTest::newRow("folder read-only") << true << false;
+    QTest::newRow("both writable") << true << true;
+}
+
+void TestLoginWindow::readOnlyStoreToldAtStart()
+{
+    QFETCH(bool, fileWritable);
+    QFETCH(bool, folderWritable);
+    {
+        // The skin library goes in once per process, into a folder that takes it.
+        ProgramDir skinned;
+        signin::LoginWindow first(skinned.path());
+    }
+    ProgramDir dir;
+    dir.addUser(QStringLiteral("alice"), QStringLiteral("a"));
+    const QString path = QString::fromStdString(dir.storePath());
+    const QByteArray folder = QFile::encodeName(dir.path());
+    const QByteArray file = QFile::encodeName(path);
+    // Root writes whatever the modes say: the files go to an ordinary user, and the window
+    // starts as that user.
+    const bool root = geteuid() == 0;
+    const uid_t user = root ? 65534 : geteuid();
+    if (root) {
+        QCOMPARE(chown(folder.constData(), user, user), 0);
+        QCOMPARE(chown(file.constData(), user, user), 0);
+    }
+    QCOMPARE(chmod(file.constData(), fileWritable ? 0600 : 0400), 0);
+    QCOMPARE(chmod(folder.constData(), folderWritable ? 0700 : 0500), 0);
+    if (root) QCOMPARE(seteuid(user), 0);
+    const auto restore = qScopeGuard([&] {
+        if (root) seteuid(0);
+        chmod(folder.constData(), 0700);
+    });
+
+    testsupport::MessageBoxes boxes;
+    signin::LoginWindow w(dir.path());
+    w.show();
+    const QStringList told = fileWritable && folderWritable ? QStringList{} : QStringList{shell::storeReadOnlyText(path)};
+    QTRY_COMPARE(boxes.texts(), told);
+    if (!told.isEmpty()) QVERIFY(told.first().endsWith(path));
+    // Then the program goes on: the store is read as usual.
+    w.用户名_编辑框->setText(QStringLiteral("alice"));
+    w.口令_编辑框->setText(QStringLiteral("wrong"));
+    w.登陆_按钮->click();
+    QCOMPARE(boxes.texts(), told + QStringList{QStringLiteral("您输入的口令错误！")});
 }
 
 void TestLoginWindow::escapeClosesTheWindow()

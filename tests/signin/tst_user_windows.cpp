@@ -81,6 +81,8 @@ private slots:
 
     // User-administration window.
     void userListSortedFirstSelected();
+    void namesInChineseOrder_data();
+    void namesInChineseOrder();
     void noUserWithAnEmptyStore();
     void deletion_data();
     void deletion();
@@ -350,6 +352,46 @@ void TestUserWindows::userListSortedFirstSelected()
     }
     QVERIFY(!w.管理_超级列表框->header()->sectionsClickable());
     QVERIFY(!w.inPanelState());
+}
+
+void TestUserWindows::namesInChineseOrder_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("Han by pinyin") << QStringList{"张三", "李四", "阿明"} << QStringList{"阿明", "李四", "张三"};
+    QTest::newRow("Latin whatever the case") << QStringList{"dave", "Carl", "bob", "Alice"}
+                                             << QStringList{"Alice", "bob", "Carl", "dave"};
+    QTest::newRow("Latin before Han") << QStringList{"张三", "zed", "阿明", "Amy"}
+                                      << QStringList{"Amy", "zed", "阿明", "张三"};
+    QTest::newRow("case alone decides nothing but a tie") << QStringList{"bob", "BOB", "Bob"}
+                                                          << QStringList{"BOB", "Bob", "bob"};
+}
+
+void TestUserWindows::namesInChineseOrder()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, expected);
+    // The environment's locale has no say.
+    const QLocale before;
+    for (const QLocale& environment : {QLocale::c(), QLocale(QLocale::Swedish), QLocale(QLocale::Chinese, QLocale::Taiwan)}) {
+        QLocale::setDefault(environment);
+        QStringList sorted = names;
+        signin::sortUserNames(sorted);
+        QCOMPARE(sorted, expected);
+    }
+    QLocale::setDefault(before);
+    // Without Chinese collation in Qt, code page 936 gives the same order.
+    QStringList sorted = names;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) {
+        const int c = signin::compareByCodePage936(a, b);
+        return c != 0 ? c < 0 : a < b;
+    });
+    QCOMPARE(sorted, expected);
+    // The window lists them so.
+    ProgramDir dir;
+    for (const QString& name : names) dir.addUser(name, QStringLiteral("p"));
+    signin::AdminWindow w(dir.path(), {});
+    QCOMPARE(listed(w.管理_超级列表框), expected);
 }
 
 void TestUserWindows::noUserWithAnEmptyStore()

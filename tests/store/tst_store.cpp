@@ -513,6 +513,11 @@ void TestStore::newUserNames_data()
     QTest::newRow("digit first") << "1abc" << notId << false;
     QTest::newRow("keyword") << "select" << kw << false;
     QTest::newRow("keyword upper") << "TABLE" << kw << false;
+    for (const char* word : {"from", "Where", "values", "create", "drop", "order", "group", "set", "into"})
+        QTest::addRow("keyword %s", word) << word << kw << false;
+    // Words the store takes as a bare table name in every statement are ordinary names.
+    for (const char* word : {"Key", "Plan", "Window", "Action", "No", "Row", "Query", "First", "Last", "temp", "main"})
+        QTest::addRow("ordinary word %s", word) << word << ok << false;
     QTest::newRow("blank inside") << "a b" << notId << false;
     QTest::newRow("bracket") << "a]b" << notId << false;
     QTest::newRow("quote") << "a'b" << notId << false;

@@ -1,0 +1,207 @@
+// The built program finding its program directory, run in child processes: from a folder whose
+// name is not valid UTF-8, and as an ordinary user from a folder that user cannot write. A Qt
+// plugin in the child closes the login window once shown and answers message boxes, logging both
+// (skin/testing/answer_boxes.cpp).
+#include "shell/skin.h"
+#include "skin/skin_data.h"
+#include "store/store.h"
+#include "tests/support/skin_files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cstring>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace testsupport;
+
+const QString kLoginShown = QStringLiteral("window Vorbel账号管家--V5.0");
+// 账户 in GBK: not valid UTF-8, as an unzipped Chinese archive leaves a folder name.
+const std::string kGbkName = "\xd5\xcb\xbb\xa7";
+
+std::string bytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+bool copyFile(const QString& from, const std::string& to, mode_t mode)
+{
+    const QByteArray content = readFile(from);
+    const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL, mode);
+    if (fd < 0 || content.isEmpty()) return false;
+    const bool ok = ::write(fd, content.constData(), size_t(content.size())) == content.size();
+    return ::close(fd) == 0 && ok && ::chmod(to.c_str(), mode) == 0;
+}
+
+// Names in a folder, as bytes, sorted.
+QList<QByteArray> namesIn(const std::string& folder)
+{
+    QList<QByteArray> names;
+    if (DIR* d = ::opendir(folder.c_str())) {
+        while (const dirent* e = ::readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names << e->d_name;
+        ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// QTemporaryDir cannot name what lies in a folder whose name is no valid text; this removes it.
+struct RemovedAtEnd {
+    std::string folder;
+    ~RemovedAtEnd()
+    {
+        for (const QByteArray& name : namesIn(folder)) ::unlink((folder + "/" + name.toStdString()).c_str());
+        ::rmdir(folder.c_str());
+    }
+};
+
+struct stat statOf(const std::string& path)
+{
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st;
+}
+
+QStringList answersIn(const QString& log)
+{
+    return QString::fromUtf8(readFile(log)).split(u'\n', Qt::SkipEmptyParts);
+}
+
+int usersIn(const std::string& storeFile)
+{
+    store::Connection c;
+    if (!c.open(storeFile, store::kDatabasePassword)) return -1;
+    return std::stoi(store::readAsText(c.query("select count(*) as n from management").read("n")));
+}
+
+// Runs program (through prefix, when given) with the answering plugin from pluginDir; the exit
+// code, or -100 when it crashed or hung.
+int run(const QString& program, const QStringList& prefix, const QString& pluginDir, const QString& home,
+        const QString& log, const QString& workingDir)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("answerboxes"));
+    env.insert(QStringLiteral("QT_PLUGIN_PATH"), pluginDir);
+    env.insert(QStringLiteral("VORBEL_ANSWER_LOG"), log);
+    env.insert(QStringLiteral("HOME"), home);
+    env.remove(QStringLiteral("XDG_DATA_HOME"));
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    child.setProcessEnvironment(env);
+    child.setWorkingDirectory(workingDir);
+    if (prefix.isEmpty()) child.start(program, {});
+    else child.start(prefix.first(), prefix.mid(1) + QStringList{program});
+    if (!child.waitForFinished(60000)) {
+        child.kill();
+        child.waitForFinished();
+        return -100;
+    }
+    return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -100;
+}
+
+}  // namespace
+
+class TestProgramDirRuns : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The program is started through a link with a valid name; its directory is the folder the
+    // executable really lies in, named by bytes that are no UTF-8.
+    void folderNamedInGbk()
+    {
+        QTemporaryDir root;
+        const std::string folder = bytes(root.path()) + "/" + kGbkName;
+        QCOMPARE(::mkdir(folder.c_str(), 0755), 0);
+        const RemovedAtEnd cleanup{folder};
+        QVERIFY(copyFile(buildDir() + QStringLiteral("/vorbel"), folder + "/vorbel", 0755));
+        QVERIFY(copyFile(buildDir() + QStringLiteral("/management.mdb"), folder + "/management.mdb", 0600));
+        QCOMPARE(::symlink((folder + "/vorbel").c_str(), bytes(root.filePath(QStringLiteral("start"))).c_str()), 0);
+        QVERIFY(QDir().mkdir(root.filePath(QStringLiteral("home"))));
+        const QString log = root.filePath(QStringLiteral("answers.txt"));
+
+        QCOMPARE(run(root.filePath(QStringLiteral("start")), {}, buildDir() + QStringLiteral("/testing/plugins"),
+                     root.filePath(QStringLiteral("home")), log, root.path()),
+                 0);
+        // The store beside it opened (no message), the library went beside it, nothing elsewhere.
+        QCOMPARE(answersIn(log), QStringList{kLoginShown});
+        QCOMPARE(namesIn(folder), (QList<QByteArray>{"SkinH_EL.dll", "management.mdb", "vorbel"}));
+        QCOMPARE(namesIn(bytes(root.path())),
+                 (QList<QByteArray>{"answers.txt", "home", "start", QByteArray::fromStdString(kGbkName)}));
+        QVERIFY(!namesIn(bytes(root.filePath(QStringLiteral("home")))).contains(".local"));
+        const int fd = ::open((folder + "/SkinH_EL.dll").c_str(), O_RDONLY);
+        QFile library;
+        QVERIFY(fd >= 0 && library.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+        QCOMPARE(library.readAll(), bytesOf(skin_data::library()));
+    }
+
+    // An installed copy: the folder belongs to root, the user is nobody. The first start makes the
+    // user's data folder with the empty store and the library; a later start keeps that store.
+    void ordinaryUserInAnUnwritableFolder()
+    {
+        if (::getuid() != 0) QSKIP("needs root to start the program as another user");
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        const passwd* nobody = ::getpwnam("nobody");
+        if (setpriv.isEmpty() || nobody == nullptr) QSKIP("no setpriv or no user nobody");
+        const uid_t uid = nobody->pw_uid;
+        const gid_t gid = nobody->pw_gid;
+
+        QTemporaryDir root;
+        QCOMPARE(::chmod(bytes(root.path()).c_str(), 0755), 0);
+        const QString app = root.filePath(QStringLiteral("app"));
+        const QString plugins = root.filePath(QStringLiteral("plugins"));
+        const QString home = root.filePath(QStringLiteral("home"));
+        QVERIFY(QDir().mkpath(app) && QDir().mkpath(plugins + QStringLiteral("/generic")) && QDir().mkpath(home));
+        QVERIFY(copyFile(buildDir() + QStringLiteral("/vorbel"), bytes(app) + "/vorbel", 0755));
+        QVERIFY(copyFile(buildDir() + QStringLiteral("/testing/plugins/generic/libanswer_boxes.so"),
+                         bytes(plugins) + "/generic/libanswer_boxes.so", 0755));
+        QCOMPARE(::chmod(bytes(app).c_str(), 0755), 0);
+        QCOMPARE(::chmod(bytes(plugins).c_str(), 0755), 0);
+        QCOMPARE(::chmod(bytes(plugins + QStringLiteral("/generic")).c_str(), 0755), 0);
+        QCOMPARE(::chown(bytes(home).c_str(), uid, gid), 0);
+        QCOMPARE(::chmod(bytes(home).c_str(), 0700), 0);
+
+        const QStringList asNobody{setpriv, QStringLiteral("--reuid=%1").arg(uid), QStringLiteral("--regid=%1").arg(gid),
+                                   QStringLiteral("--clear-groups")};
+        const QString log = home + QStringLiteral("/answers.txt");
+        QCOMPARE(run(app + QStringLiteral("/vorbel"), asNobody, plugins, home, log, home), 0);
+        QCOMPARE(answersIn(log), QStringList{kLoginShown});
+
+        const std::string data = bytes(home) + "/.local/share/vorbel";
+        QCOMPARE(namesIn(bytes(app)), QList<QByteArray>{"vorbel"});
+        QCOMPARE(namesIn(data), (QList<QByteArray>{"SkinH_EL.dll", "management.mdb"}));
+        const struct stat folder = statOf(data);
+        QCOMPARE(folder.st_mode & 07777, 0700u);
+        QCOMPARE(folder.st_uid, uid);
+        const std::string storeFile = data + "/management.mdb";
+        const struct stat storeStat = statOf(storeFile);
+        QCOMPARE(storeStat.st_mode & 07777, 0600u);
+        QCOMPARE(storeStat.st_uid, uid);
+        QCOMPARE(usersIn(storeFile), 0);
+
+        // The user's store, once it holds something, is what the next start opens.
+        {
+            store::Connection c;
+            QVERIFY(c.open(storeFile, store::kDatabasePassword));
+            QVERIFY(c.execute(store::sql::userInsert("alice", "1", "1")).ok);
+        }
+        QFile::remove(log);
+        QCOMPARE(run(app + QStringLiteral("/vorbel"), asNobody, plugins, home, log, home), 0);
+        QCOMPARE(answersIn(log), QStringList{kLoginShown});
+        QCOMPARE(usersIn(storeFile), 1);
+        QCOMPARE(namesIn(bytes(app)), QList<QByteArray>{"vorbel"});
+    }
+};
+
+QTEST_MAIN(TestProgramDirRuns)
+#include "tst_program_dir_runs.moc"
