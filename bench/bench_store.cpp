@@ -266,6 +266,15 @@ BENCHMARK_CAPTURE(BM_AddEntry_Journal, truncate, "TRUNCATE")->Arg(10000)->Unit(b
 BENCHMARK_CAPTURE(BM_AddEntry_Journal, persist, "PERSIST")->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_AddEntry_Journal, wal, "WAL")->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// The new-user name rule: the entry statements prepared on a scratch in-memory database.
+static void BM_NewUserNameCheck(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(store::checkNewUserName("Window"));
+}
+BENCHMARK(BM_NewUserNameCheck)->Unit(benchmark::kMicrosecond);
+
+
 int main(int argc, char** argv)
 {
     // Figures differ between library versions: the run says which one it measured.

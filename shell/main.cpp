@@ -14,6 +14,7 @@ int main(int argc, char** argv)
     // end, so the loop ends when it has gone.
     QApplication::setQuitOnLastWindowClosed(false);
     shell::setupFonts();
+    shell::setupIcon();
     shell::installFatalDataTypeHandler();
 
     auto* login = new signin::LoginWindow(shell::programDirectory());

@@ -7,8 +7,15 @@
 #include <QApplication>
 #include <QDir>
 #include <QFont>
+#include <QIcon>
 #include <QAbstractButton>
 #include <QMessageBox>
+
+// The icon lives in the static library's resources, which must be pulled in by hand.
+static void loadIconAssets()
+{
+    Q_INIT_RESOURCE(assets);
+}
 
 namespace shell {
 
@@ -21,6 +28,16 @@ void setupFonts()
     QFont face = QApplication::font();
     face.setFamilies({QStringLiteral("WenQuanYi Micro Hei")});
     QApplication::setFont(face);
+}
+
+void setupIcon()
+{
+    loadIconAssets();
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/assets/icon/vorbel-%1.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
+    QGuiApplication::setDesktopFileName(QLatin1String(kDesktopEntry));
 }
 
 QString fatalDataTypeText()

@@ -9,6 +9,11 @@ namespace shell {
 // face) to the Debian CJK faces the README installs. Call once a QApplication exists.
 void setupFonts();
 
+// The program's icon in every size it carries, and the desktop entry it belongs to: set for the
+// whole application, so every window (message boxes included) shows it and task bars match it.
+void setupIcon();
+inline constexpr const char* kDesktopEntry = "org.example.vorbel";
+
 // The store's fatal data-type error: a box with no owner reporting the mismatch under error
 // number 5, then the process ends with exit code -1.
 void installFatalDataTypeHandler();

@@ -1,5 +1,6 @@
 #include "shell/window_layer.h"
 
+#include "shell/clipboard_handover.h"
 #include "shell/text936.h"
 
 #include <QAction>
@@ -17,6 +18,8 @@
 #include <QPointer>
 #include <QScreen>
 #include <QShortcut>
+#include <QTimer>
+#include <QWindow>
 #include <QWidget>
 
 #include <cstdio>
@@ -303,12 +306,104 @@ void makeFixedWindow(QWidget* window, int clientWidth, int clientHeight)
     window->setFixedSize(clientWidth, clientHeight);
 }
 
-void centreOnScreen(QWidget* window)
+namespace {
+
+// The frame the window manager puts around a window is known only once the window is
+// managed; until then the last frame seen on any window of the program stands in for it.
+QMargins& lastFrameMargins()
+{
+    static QMargins margins;
+    return margins;
+}
+
+QMargins knownFrameMargins(QWidget* window)
+{
+    QWindow* handle = window->windowHandle();
+    const QMargins margins = handle && window->isVisible() ? handle->frameMargins() : QMargins();
+    return margins.isNull() ? lastFrameMargins() : margins;
+}
+
+// Places the window's frame, of the given margins, in the middle of its screen's work area.
+void placeFrame(QWidget* window, const QMargins& margins)
 {
     QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     if (!screen) return;
     const QRect area = screen->availableGeometry();
-    window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
+    const QSize frame = window->size().grownBy(margins);
+    const QPoint corner(area.x() + (area.width() - frame.width()) / 2, area.y() + (area.height() - frame.height()) / 2);
+    // Before the window has a frame Qt places its frame at move()'s point; after, it moves the
+    // client by the frame's margins.
+    if (window->windowHandle() && window->isVisible())
+        window->windowHandle()->setFramePosition(corner);
+    else
+        window->move(corner);
+}
+
+// Centres the window again once the window manager has framed it, if the frame it got is not
+// the one it was placed with. It asks for a short while after the window is shown, then stops,
+// so a window the user moves stays where it is put.
+class FrameCentring : public QObject {
+public:
+    explicit FrameCentring(QWidget* window) : QObject(window), window_(window)
+    {
+        setObjectName(QStringLiteral("vorbel_frame_centring"));
+        window->installEventFilter(this);
+        poll_.setInterval(20);
+        connect(&poll_, &QTimer::timeout, this, &FrameCentring::check);
+    }
+
+    void placedWith(const QMargins& margins)
+    {
+        used_ = margins;
+        tries_ = 0;
+        if (window_->isVisible()) poll_.start();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            tries_ = 0;
+            poll_.start();
+        } else if (event->type() == QEvent::Hide) {
+            poll_.stop();
+        }
+        return false;
+    }
+
+private:
+    void check()
+    {
+        QWindow* handle = window_->windowHandle();
+        const QMargins margins = handle ? handle->frameMargins() : QMargins();
+        if (!margins.isNull()) {
+            lastFrameMargins() = margins;
+            poll_.stop();
+            if (margins != used_) {
+                used_ = margins;
+                placeFrame(window_, margins);
+            }
+            return;
+        }
+        // No window manager frames it (or none runs): nothing more to learn.
+        if (++tries_ >= 50) poll_.stop();
+    }
+
+    QWidget* window_;
+    QTimer poll_;
+    QMargins used_;
+    int tries_ = 0;
+};
+
+}  // namespace
+
+void centreOnScreen(QWidget* window)
+{
+    auto* centring = window->findChild<FrameCentring*>(QStringLiteral("vorbel_frame_centring"), Qt::FindDirectChildrenOnly);
+    if (!centring) centring = new FrameCentring(window);
+    const QMargins margins = knownFrameMargins(window);
+    placeFrame(window, margins);
+    centring->placedWith(margins);
 }
 
 void runModalDialog(QWidget* dialog)
@@ -372,6 +467,8 @@ void setExitHandler(ExitHandler handler)
 
 void exitProcess(int code)
 {
+    // Ending at once skips Qt's teardown, which would have done this.
+    handClipboardToManager();
     if (exitHandler()) {
         exitHandler()(code);
         return;
