@@ -274,7 +274,6 @@ static void BM_NewUserNameCheck(benchmark::State& state)
 }
 BENCHMARK(BM_NewUserNameCheck)->Unit(benchmark::kMicrosecond);
 
-
 int main(int argc, char** argv)
 {
     // Figures differ between library versions: the run says which one it measured.
