@@ -1,5 +1,9 @@
 // Start-up to the login window shown: the whole program start in a fresh process, and the login
-// window's creation alone inside a running program.
+// window's creation alone inside a running program. On an X display (Xvfb with a window manager,
+// bench/startup-under-x) also what a user sees, through bench/xwatch: the built program's login
+// window mapped and painted beside a bare Qt window started the same way, runs interleaved; the
+// sign-in from Enter to the main window painted over 10,000 entries; and the main window's
+// wake-ups while it is left alone.
 #include "shell/startup.h"
 #include "signin/login_window.h"
 #include "store/store.h"
@@ -7,12 +11,19 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QWindow>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
+#include <vector>
 #include <cstring>
 #include <string>
 
@@ -133,13 +144,163 @@ void BM_LoginWindowCreatedAndShown(benchmark::State& state)
 }
 BENCHMARK(BM_LoginWindowCreatedAndShown)->Unit(benchmark::kMillisecond);
 
+// --- On a real X server ---
+
+std::string buildDir()
+{
+    const std::string exe = selfPath();
+    const std::string benchDir = exe.substr(0, exe.rfind('/'));
+    return benchDir.substr(0, benchDir.rfind('/'));
+}
+
+// A copy of the program in a directory of its own, with user 张三 (password 1234) holding
+// `entries` entries and remembered as the last user.
+struct ProgramCopy {
+    QTemporaryDir dir;
+    bool ok = false;
+    explicit ProgramCopy(int entries)
+    {
+        const QString program = dir.path() + QStringLiteral("/vorbel");
+        const std::string store = store::storePath(dir.path().toStdString());
+        if (!QFile::copy(QString::fromStdString(buildDir() + "/vorbel"), program)) return;
+        if (QProcess::execute(QString::fromStdString(buildDir() + "/make-store"), {QString::fromStdString(store)}) != 0) return;
+        store::Connection c;
+        if (!c.open(store, store::kDatabasePassword) || !c.begin()) return;
+        c.execute(store::sql::userInsert("张三", "1234", "1234"));
+        c.execute(store::sql::entryTableCreate("张三"));
+        for (int i = 1; i <= entries; ++i) {
+            const std::string n = std::to_string(i);
+            c.execute(store::sql::entryInsert("张三", n, "user" + n + "@example.org", "pässwörd-" + n, "备注 " + n + " 某网站的账号"));
+        }
+        ok = c.commit();
+        c.close();
+        signin::writeLastUser(dir.path(), QStringLiteral("张三"));
+    }
+    std::string program() const { return (dir.path() + QStringLiteral("/vorbel")).toStdString(); }
+};
+
+// One run under xwatch: its figures by name, empty when it failed.
+std::map<std::string, double> watch(const std::vector<std::string>& options, const std::string& program,
+                                    const std::vector<std::string>& args = {})
+{
+    std::string cmd = "'" + buildDir() + "/bench/xwatch'";
+    for (const std::string& o : options) cmd += " '" + o + "'";
+    cmd += " -- '" + program + "'";
+    for (const std::string& a : args) cmd += " '" + a + "'";
+    std::map<std::string, double> out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char line[512] = {};
+    const bool got = std::fgets(line, sizeof line, p) != nullptr;
+    if (pclose(p) != 0 || !got) return {};
+    for (char* tok = std::strtok(line, " \n"); tok; tok = std::strtok(nullptr, " \n")) {
+        if (char* eq = std::strchr(tok, '=')) {
+            *eq = 0;
+            out[tok] = std::atof(eq + 1);
+        }
+    }
+    return out;
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// Exec to the login window mapped and painted, beside a bare Qt window (one label, the same
+// libraries as this benchmark) exec'd the same way; the two alternate run by run.
+void BM_X_LoginWindowBesideBareQt(benchmark::State& state)
+{
+    ProgramCopy copy(0);
+    if (!copy.ok) {
+        state.SkipWithError("cannot make the program's directory");
+        return;
+    }
+    std::vector<double> mapped, painted, bareMapped, barePainted;
+    watch({}, copy.program());  // writes the skin library beside the copy, as a first start does
+    for (auto _ : state) {
+        for (int i = 0; i < state.range(0); ++i) {
+            const auto program = watch({}, copy.program());
+            const auto bare = watch({}, selfPath(), {"--bare"});
+            if (program.empty() || bare.empty()) {
+                state.SkipWithError("a run did not show its window");
+                return;
+            }
+            mapped.push_back(program.at("mapped_ms"));
+            painted.push_back(program.at("painted_ms"));
+            bareMapped.push_back(bare.at("mapped_ms"));
+            barePainted.push_back(bare.at("painted_ms"));
+        }
+    }
+    state.counters["login_mapped_ms"] = median(mapped);
+    state.counters["login_painted_ms"] = median(painted);
+    state.counters["bare_mapped_ms"] = median(bareMapped);
+    state.counters["bare_painted_ms"] = median(barePainted);
+    state.counters["mapped_ratio"] = median(mapped) / median(bareMapped);
+}
+
+// Enter in the login window to the main window mapped and painted with 10,000 entries, then the
+// main window's voluntary context switches per second over 10 s left alone; beside the bare Qt
+// window's start-up in the same run.
+void BM_X_SignInAndIdleBesideBareQt(benchmark::State& state)
+{
+    ProgramCopy copy(10000);
+    if (!copy.ok) {
+        state.SkipWithError("cannot make the program's directory");
+        return;
+    }
+    watch({}, copy.program());
+    std::vector<double> enterMapped, enterPainted, idle, bareMapped, barePainted;
+    for (auto _ : state) {
+        for (int i = 0; i < state.range(0); ++i) {
+            const auto program = watch({"--type", "1234", "--idle", i == 0 ? "10" : "0"}, copy.program());
+            const auto bare = watch({}, selfPath(), {"--bare"});
+            if (program.empty() || bare.empty()) {
+                state.SkipWithError("a run did not show its window");
+                return;
+            }
+            enterMapped.push_back(program.at("enter_mapped_ms"));
+            enterPainted.push_back(program.at("enter_painted_ms"));
+            if (program.count("idle_wakeups_per_s")) idle.push_back(program.at("idle_wakeups_per_s"));
+            bareMapped.push_back(bare.at("mapped_ms"));
+            barePainted.push_back(bare.at("painted_ms"));
+        }
+    }
+    state.counters["enter_mapped_ms"] = median(enterMapped);
+    state.counters["enter_painted_ms"] = median(enterPainted);
+    state.counters["idle_wakeups_per_s"] = median(idle);
+    state.counters["bare_mapped_ms"] = median(bareMapped);
+    state.counters["bare_painted_ms"] = median(barePainted);
+}
+
+// The bare Qt window: one label, shown, and the event loop.
+int bare(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QLabel label(QStringLiteral("Qt"));
+    label.resize(313, 229);
+    label.show();
+    return app.exec();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    if (argc == 2 && std::strcmp(argv[1], "--bare") == 0) return bare(argc, argv);
+    const bool x = !qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    if (!x)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc == 3 && std::strcmp(argv[1], "--child") == 0) return child(argc, argv, argv[2]);
+    if (x) {
+        // Runs alternate inside: the count is the number of pairs.
+        benchmark::RegisterBenchmark("BM_X_LoginWindowBesideBareQt", BM_X_LoginWindowBesideBareQt)
+            ->Arg(21)->Iterations(1)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_X_SignInAndIdleBesideBareQt", BM_X_SignInAndIdleBesideBareQt)
+            ->Arg(11)->Iterations(1)->Unit(benchmark::kMillisecond);
+    }
     QApplication app(argc, argv);
     shell::setupFonts();
     benchmark::Initialize(&argc, argv);

@@ -3,6 +3,8 @@
 #include "shell/startup.h"
 #include "shell/window_layer.h"
 #include "signin/login_window.h"
+#include "store/keys.h"
+#include "store/store.h"
 
 #include <QApplication>
 
@@ -17,7 +19,11 @@ int main(int argc, char** argv)
     shell::setupIcon();
     shell::installFatalDataTypeHandler();
 
-    auto* login = new signin::LoginWindow(shell::programDirectory());
+    const shell::DirPath programDir = shell::programDirectory();
+    // The store's key takes a key derivation; it runs beside the window's creation, and the
+    // login window opens the store once it has been painted.
+    store::keys::DeriveAhead deriving(store::storePath(programDir.bytes()), store::kDatabasePassword);
+    auto* login = new signin::LoginWindow(programDir);
     login->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(login, &QObject::destroyed, &app, &QCoreApplication::quit);
     login->show();

@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QKeyEvent>
+#include <QTimer>
 
 #include <cerrno>
 
@@ -89,12 +90,9 @@ LoginWindow::LoginWindow(const shell::DirPath& programDir) : programDir_(program
     // Creation, step 1: the skin.
     shell::applySkin(shell::kProgramSkin, programDir_);
 
-    // Step 2: the connection. A store that cannot be opened, or only read, is told once, here,
-    // at start.
-    openConnection();
-    const QString storePath = QFile::decodeName(QByteArray::fromStdString(store::storePath(programDir_.bytes())));
-    if (!登陆_外部数据库.isOpen()) shell::reportStoreUnavailable(storePath);
-    else if (登陆_外部数据库.isReadOnly()) shell::reportStoreReadOnly(storePath);
+    // Step 2, the connection, follows the first paint (finishCreation): the store's first keyed
+    // open is the slowest step of a start, and the first frame does not need it.
+    creationPending_ = true;
 
     // Steps 3 and 4: the last user name, and then the password is what is missing.
     用户名_编辑框->setText(readLastUser(programDir_));
@@ -186,6 +184,29 @@ void LoginWindow::buildControls()
     connect(删除用户_超级链接框1, &shell::LinkLabel::leftButtonDown, this, &LoginWindow::openAdministrationWindow);
 }
 
+void LoginWindow::finishCreation()
+{
+    if (!creationPending_) return;
+    creationPending_ = false;
+    // A store that cannot be opened, or only read, is told once, here, at start.
+    openConnection();
+    const QString storePath = QFile::decodeName(QByteArray::fromStdString(store::storePath(programDir_.bytes())));
+    if (!登陆_外部数据库.isOpen()) shell::reportStoreUnavailable(storePath);
+    else if (登陆_外部数据库.isReadOnly()) shell::reportStoreReadOnly(storePath);
+}
+
+bool LoginWindow::event(QEvent* e)
+{
+    const bool handled = QWidget::event(e);
+    if (creationPending_ && !finishQueued_ && (e->type() == QEvent::Paint || e->type() == QEvent::Show)) {
+        // After the first paint, once the frame has gone out; a window that is shown but never
+        // painted (not exposed on any screen) finishes a little later all the same.
+        finishQueued_ = e->type() == QEvent::Paint;
+        QTimer::singleShot(e->type() == QEvent::Paint ? 0 : 500, this, &LoginWindow::finishCreation);
+    }
+    return handled;
+}
+
 void LoginWindow::openConnection()
 {
     ++connectionOpens_;
@@ -194,6 +215,8 @@ void LoginWindow::openConnection()
 
 void LoginWindow::signIn()
 {
+    // An attempt made before the store was opened waits for it.
+    finishCreation();
     const QString name = 用户名_编辑框->text();
     const store::Result found = 登陆_外部数据库.query(store::sql::userLookup(name.toStdString()));
     const QString storedName = QString::fromStdString(store::readAsText(found.read("username")));
@@ -250,12 +273,14 @@ void LoginWindow::comeBack()
 
 void LoginWindow::openNewUserWindow()
 {
+    finishCreation();
     登陆_外部数据库.close();
     shell::runModalDialog(new NewUserWindow(programDir_, [this] { openConnection(); }));
 }
 
 void LoginWindow::openAdministrationWindow()
 {
+    finishCreation();
     登陆_外部数据库.close();
     shell::runModalDialog(new AdminWindow(programDir_, [this] { openConnection(); }));
 }

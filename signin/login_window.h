@@ -49,6 +49,11 @@ public:
     void openConnection();
     int connectionOpens() const { return connectionOpens_; }
 
+    // The creation steps the first frame does not need: opening 登陆_外部数据库 (and telling
+    // when the store cannot be opened or only read). They run once the window has been painted,
+    // or first thing in whatever needs the store before then. Runs once; later calls do nothing.
+    void finishCreation();
+
     QGroupBox* 分组框1;
     shell::PictureBox* 图片框1;
     QGroupBox* 分组框2;
@@ -61,11 +66,16 @@ public:
     shell::LinkLabel* 删除用户_超级链接框1;
     store::Connection 登陆_外部数据库;
 
+protected:
+    bool event(QEvent* e) override;
+
 private:
     void buildControls();
 
     shell::DirPath programDir_;
     int connectionOpens_ = 0;
+    bool creationPending_ = false;
+    bool finishQueued_ = false;
 };
 
 }  // namespace signin

@@ -5,6 +5,7 @@
 #include "signin/login_window.h"
 #include "tests/support/message_boxes.h"
 #include "tests/support/program_dir.h"
+#include "store/keys.h"
 
 #include <sqlite3.h>
 
@@ -53,6 +54,8 @@ private slots:
     void boxesTakeSixteenBytes();
     void enterStartsOneAttempt_data();
     void enterStartsOneAttempt();
+    void signInBeforeTheStoreIsOpen_data();
+    void signInBeforeTheStoreIsOpen();
     void storeUnavailableAtStart_data();
     void storeUnavailableAtStart();
     void readOnlyStoreToldAtStart_data();
@@ -184,7 +187,52 @@ void TestLoginWindow::lastUserAtStart()
     signin::LoginWindow w(dir.path());
     QCOMPARE(w.用户名_编辑框->text(), shown);
     QCOMPARE(w.focusWidget(), shown.isEmpty() ? w.用户名_编辑框 : w.口令_编辑框);
-    QVERIFY(w.登陆_外部数据库.isOpen());
+    // The store is opened once the window has been painted.
+    QVERIFY(!w.登陆_外部数据库.isOpen());
+    w.show();
+    QTRY_VERIFY(w.登陆_外部数据库.isOpen());
+    QCOMPARE(w.connectionOpens(), 1);
+}
+
+void TestLoginWindow::signInBeforeTheStoreIsOpen_data()
+{
+    QTest::addColumn<bool>("storeThere");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QByteArray>("lastUser");
+    QTest::newRow("accepted") << true << "secret" << QStringList() << QByteArray("alice");
+    QTest::newRow("wrong password") << true << "x" << QStringList{"您输入的口令错误！"} << QByteArray("alice");
+    QTest::newRow("no store") << false << "secret" << QStringList{"", "此用户没有创建"} << QByteArray();
+}
+
+void TestLoginWindow::signInBeforeTheStoreIsOpen()
+{
+    // As the program starts: the key is still being derived in a thread when the user presses
+    // Enter, before the window was ever painted. The attempt waits and then goes as usual.
+    QFETCH(bool, storeThere);
+    QFETCH(QString, password);
+    QFETCH(QStringList, messages);
+    QFETCH(QByteArray, lastUser);
+    ProgramDir dir(storeThere);
+    if (storeThere) dir.addUser(QStringLiteral("alice"), QStringLiteral("secret"));
+    dir.writeFile(QStringLiteral("skin.ini"), QByteArray("alice"));
+    store::keys::forgetDerivedKeys();
+    testsupport::MessageBoxes boxes;
+    store::keys::DeriveAhead deriving(dir.storePath(), store::kDatabasePassword);
+    signin::LoginWindow w(dir.path());
+    w.口令_编辑框->setText(password);
+    QTest::keyClick(w.口令_编辑框, Qt::Key_Return);
+    if (!messages.isEmpty() && messages.first().isEmpty())
+        messages.first() = shell::storeUnavailableText(QString::fromStdString(dir.storePath()));
+    QCOMPARE(boxes.texts(), messages);
+    QCOMPARE(w.connectionOpens(), 1);
+    QCOMPARE(mainWindows(), messages.isEmpty() ? 1 : 0);
+    QCOMPARE(dir.readFile(QStringLiteral("skin.ini")), lastUser);
+    // Nothing is left to do after the first paint.
+    w.show();
+    QTest::qWait(50);
+    QCOMPARE(w.connectionOpens(), 1);
+    QCOMPARE(boxes.texts(), messages);
 }
 
 void TestLoginWindow::spaceRefusedPasteKept()
@@ -270,7 +318,8 @@ void TestLoginWindow::storeUnavailableAtStart()
     }
     testsupport::MessageBoxes boxes;
     signin::LoginWindow w(dir.path());
-    QCOMPARE(boxes.texts(), QStringList{shell::storeUnavailableText(path)});
+    w.show();
+    QTRY_COMPARE(boxes.texts(), QStringList{shell::storeUnavailableText(path)});
     QVERIFY(boxes.texts().first().contains(QStringLiteral("management.mdb")));
     // Then the flows go on as usual, with what an unreachable store reads.
     w.用户名_编辑框->setText(QStringLiteral("alice"));

@@ -290,6 +290,7 @@ void TestUserWindows::waysOutOfTheNewUserWindow()
     MessageBoxes boxes;
     signin::LoginWindow login(dir.path());
     login.show();
+    QTRY_VERIFY(login.登陆_外部数据库.isOpen());  // opened once the window has been painted
     const int opensBefore = login.connectionOpens();
     bool loginDisabledInside = false;
     bool loginConnectionClosedInside = false;
@@ -709,6 +710,7 @@ void TestUserWindows::waysOutOfTheAdministrationWindow()
     MessageBoxes boxes;
     signin::LoginWindow login(dir.path());
     login.show();
+    QTRY_VERIFY(login.登陆_外部数据库.isOpen());  // opened once the window has been painted
     const int opensBefore = login.connectionOpens();
     bool loginDisabledInside = false;
     bool shownInside = false;
