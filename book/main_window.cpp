@@ -131,7 +131,8 @@ Change changeOwnTable(store::Connection& c, const std::string& table, const std:
         out.gone = stored.atEnd();
         for (; !stored.atEnd(); stored.moveNext())
             for (int column = 1; column <= 3; ++column)
-                if (store::readAsText(stored.read(column)) != utf8((*shown)[column]))
+                // Compared as the list shows them: bytes that are no UTF-8 read the same both ways.
+                if (fromUtf8(store::readAsText(stored.read(column))) != (*shown)[column])
                     out.changed = true;
         if (out.gone || out.changed) {
             c.rollback();

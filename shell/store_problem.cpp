@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QThread>
 
 namespace shell {
 
@@ -45,7 +46,8 @@ StoreAction::StoreAction()
 {
     static const bool cursorShown = [] {
         store::setWaitNotifier([](bool waiting) {
-            if (!qGuiApp)
+            // The cursor belongs to the GUI thread; a store read elsewhere waits unseen.
+            if (!qGuiApp || QThread::currentThread() != qGuiApp->thread())
                 return;
             if (waiting)
                 QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));

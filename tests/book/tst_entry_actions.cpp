@@ -561,6 +561,37 @@ private slots:
         QVERIFY(!w->主界面_外部数据库.inTransaction());
     }
 
+    // Bytes that are no UTF-8 (written by some other tool) show as replacement characters; the
+    // entry is still the one the list shows, and can be changed and deleted.
+    void entriesStoredAsOtherBytesCanBeChanged_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<int>("rowsAfter");
+        QTest::newRow("change") << "change" << QStringList{"你确定更改？", "更改成功"} << 1;
+        QTest::newRow("delete") << "delete" << QStringList{"你确定删除？"} << 0;
+    }
+
+    void entriesStoredAsOtherBytesCanBeChanged()
+    {
+        QFETCH(QString, action);
+        QFETCH(QStringList, messages);
+        QFETCH(int, rowsAfter);
+        QVERIFY(dir_->exec("insert into alice(ID,用户名,口令,备注) values('1',CAST(X'D5C5C8FD' AS TEXT),'p','')"));
+        auto w = open();
+        clickRow(w->主界面_超级列表框, 0);
+        MessageBoxes boxes;
+        QList<QLineEdit*> panelBoxes;
+        QPushButton* go = startAction(w.get(), action, &panelBoxes);
+        for (QLineEdit* b : panelBoxes)
+            b->setText("typed");
+        QTest::mouseClick(go, Qt::LeftButton);
+        QCOMPARE(boxes.texts(), messages);
+        QCOMPARE(int(storedRows("alice").size()), rowsAfter);
+        if (rowsAfter == 1)
+            QCOMPARE(storedRows("alice").first().at(1), QStringLiteral("typed"));
+    }
+
     // Another program holds the store's exclusive lock: every change waits once, for a bounded
     // time, then says so and keeps what was typed; nothing is changed, nothing emptied.
     void aBusyStoreIsToldInTime_data()
