@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -125,6 +126,9 @@ private slots:
     void storesFromOtherLibraries_data();
     void storesFromOtherLibraries();
     void makeStoreNeverOverwrites();
+    void failuresSayWhy_data();
+    void failuresSayWhy();
+    void oneWaitPerAction();
     void twoProcesses();
     void killedMidTransaction();
 };
@@ -848,6 +852,85 @@ void TestStore::makeStoreNeverOverwrites()
     QVERIFY(QFile::link(target, link));
     QVERIFY(QProcess::execute(makeStore, {link}) != 0);
     QVERIFY(!QFile::exists(target));
+}
+
+// A failed read says whether the statement or the store was at fault.
+void TestStore::failuresSayWhy_data()
+{
+    QTest::addColumn<QString>("trouble");
+    QTest::addColumn<int>("failure");
+    QTest::newRow("no such table") << "no table" << int(Failure::Refused);
+    QTest::newRow("another connection holds the store") << "lock" << int(Failure::Busy);
+    QTest::newRow("a damaged page") << "damage" << int(Failure::Damaged);
+    QTest::newRow("closed connection") << "closed" << int(Failure::Unreadable);
+}
+
+void TestStore::failuresSayWhy()
+{
+    QFETCH(QString, trouble);
+    QFETCH(int, failure);
+    const std::string path = freshStore();
+    Connection c, other;
+    QVERIFY(c.open(path, kPw));
+    QVERIFY(c.execute(sql::entryTableCreate("alice")).ok);
+    QVERIFY(c.begin());
+    for (int i = 1; i <= 200; ++i)
+        QVERIFY(c.execute(sql::entryInsert("alice", std::to_string(i), "user", "pw", std::string(40, 'n'))).ok);
+    QVERIFY(c.commit());
+    std::string table = "alice";
+    if (trouble == "no table") {
+        table = "bob";
+    } else if (trouble == "lock") {
+        QVERIFY(other.open(path, kPw));
+        QVERIFY(other.execute("BEGIN EXCLUSIVE").ok);
+    } else if (trouble == "damage") {
+        const int page = c.query("select rootpage from sqlite_master where name='alice'").read(1).number;
+        c.close();
+        QFile f(q(path));
+        QVERIFY(f.open(QIODevice::ReadWrite) && f.seek(qint64(page - 1) * 1024 + 512));
+        QCOMPARE(f.write(QByteArray(16, 'Z')), qint64(16));
+        f.close();
+        QVERIFY(c.open(path, kPw));
+    } else {
+        c.close();
+    }
+    const LockWait wait(std::chrono::milliseconds(100));
+    QVERIFY(c.query(sql::entryListing(table)).isFailure());
+    QCOMPARE(int(c.lastFailure()), failure);
+    other.rollback();
+    // A read that works clears it.
+    if (trouble != "closed") {
+        QVERIFY(!c.query(sql::userList()).isFailure());
+        QCOMPARE(int(c.lastFailure()), int(Failure::None));
+    }
+}
+
+// The statements of one action share one wait: once it is spent, the next attempt gives up at once.
+void TestStore::oneWaitPerAction()
+{
+    const std::string path = freshStore();
+    Connection c, other;
+    QVERIFY(c.open(path, kPw));
+    QVERIFY(other.open(path, kPw));
+    QVERIFY(other.execute("BEGIN EXCLUSIVE").ok);
+    int waits = 0;
+    const WaitNotifier before = setWaitNotifier([&](bool waiting) { waits += waiting ? 1 : 0; });
+    QElapsedTimer clock;
+    clock.start();
+    {
+        const LockWait wait(std::chrono::milliseconds(300));
+        for (int i = 0; i < 5; ++i) {
+            QVERIFY(!c.begin());
+            QCOMPARE(int(c.lastFailure()), int(Failure::Busy));
+        }
+    }
+    const qint64 took = clock.elapsed();
+    setWaitNotifier(before);
+    other.rollback();
+    QVERIFY2(took < 2 * 300, qPrintable(QString::number(took)));
+    QCOMPARE(waits, 1);
+    QVERIFY(c.begin());
+    c.rollback();
 }
 
 // A second copy of this executable works the same file (see main below).
