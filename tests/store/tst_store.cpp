@@ -54,6 +54,25 @@ bool addEntry(Connection& c, const std::string& table, const std::string& user, 
     return c.commit();
 }
 
+// What the stock shell prints for `script` run on the file after keying it with the password, or
+// "" when it did not finish. A SQLCipher 4 shell needs the compatibility pragma; 3 ignores it.
+QString shellOutput(const std::string& path, const QString& script)
+{
+    QProcess shell;
+    shell.start("sqlcipher", {q(path)});
+    shell.write("PRAGMA key='" + QByteArray(kDatabasePassword) + "';\nPRAGMA cipher_compatibility = 3;\n"
+                + script.toUtf8());
+    shell.closeWriteChannel();
+    if (!shell.waitForFinished(20000))
+        return {};
+    return QString::fromUtf8(shell.readAllStandardOutput());
+}
+
+bool haveShell()
+{
+    return !QStandardPaths::findExecutable("sqlcipher").isEmpty();
+}
+
 }  // namespace
 
 class TestStore : public QObject {
@@ -104,6 +123,8 @@ private slots:
     void keptResultsAreBounded();
     void fatalDataType();
     void fileIsEncryptedAndStandard();
+    void storesFromOtherLibraries_data();
+    void storesFromOtherLibraries();
     void makeStoreNeverOverwrites();
     void failuresSayWhy_data();
     void failuresSayWhy();
@@ -749,15 +770,61 @@ void TestStore::fileIsEncryptedAndStandard()
         QVERIFY2(!bytes.contains(plain), plain);
 
     // The stock shell reads a file written with the derived raw key, keyed by the password.
-    if (QStandardPaths::findExecutable("sqlcipher").isEmpty())
+    if (!haveShell())
         QSKIP("sqlcipher shell not installed");
-    QProcess shell;
-    shell.start("sqlcipher", {q(path)});
-    shell.write("PRAGMA key='qtv48215mp';\nselect count(*) from management;\nselect 备注 from plainname;\n"
-                "PRAGMA integrity_check;\n");
-    shell.closeWriteChannel();
-    QVERIFY(shell.waitForFinished(20000));
-    QCOMPARE(QString::fromUtf8(shell.readAllStandardOutput()), QString("1\nnotetext\nok\n"));
+    QCOMPARE(shellOutput(path, "select count(*) from management;\nselect 备注 from plainname;\nPRAGMA integrity_check;\n"),
+             QString("1\nnotetext\nok\n"));
+}
+
+void TestStore::storesFromOtherLibraries_data()
+{
+    QTest::addColumn<QString>("origin");
+    QTest::newRow("SQLCipher 3.4.1's shell, two entries") << "fixture";
+    QTest::newRow("make-store of the other library's build") << "other build";
+}
+
+void TestStore::storesFromOtherLibraries()
+{
+    // One file format on every library version: a store another one wrote opens and takes changes
+    // here, and SQLCipher 3 still reads it afterwards.
+    QFETCH(QString, origin);
+    QTemporaryDir dir;
+    const std::string path = storePath(s(dir.path()));
+    QStringList users;
+    if (origin == "fixture") {
+        QVERIFY(QFile::copy(qEnvironmentVariable("VORBEL_SOURCE_DIR") + "/tests/store/fixtures/sqlcipher3.mdb", q(path)));
+        QVERIFY(QFile(q(path)).setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+        users << "张三";
+    } else {
+        const QString other = qEnvironmentVariable("VORBEL_OTHER_BUILD_DIR");
+        if (other.isEmpty())
+            QSKIP("VORBEL_OTHER_BUILD_DIR names no other build (tools/test sets it)");
+        QCOMPARE(QProcess::execute(other + "/make-store", {q(path)}), 0);
+    }
+    {
+        Connection c;
+        QVERIFY2(c.open(path, kPw), c.lastError().c_str());
+        QStringList read;
+        for (Result r = c.query(sql::userList()); !r.atEnd(); r.moveNext())
+            read << q(r.read("username").text);
+        QCOMPARE(read, users);
+        if (origin == "fixture") {
+            Result r = c.query(sql::entryListing("张三"));
+            r.moveNext();
+            QCOMPARE(q(r.read("备注").text), QString("007"));
+            QVERIFY(addEntry(c, "张三", "new", "pw", "added here"));
+        }
+        QVERIFY(c.execute(sql::userInsert("bob", "p", "p")).ok);
+        QVERIFY(c.execute(sql::entryTableCreate("bob")).ok);
+        QVERIFY(addEntry(c, "bob", "u", "pw", "bob's note"));
+    }
+    Connection again;
+    QVERIFY(again.open(path, kPw));
+    QCOMPARE(rowCount(again, "management"), users.size() + 1);
+    QCOMPARE(q(again.query(sql::entryListing("bob")).read("备注").text), QString("bob's note"));
+    if (!haveShell())
+        QSKIP("sqlcipher shell not installed");
+    QCOMPARE(shellOutput(path, "select 备注 from bob;\nPRAGMA integrity_check;\n"), QString("bob's note\nok\n"));
 }
 
 void TestStore::makeStoreNeverOverwrites()
