@@ -1,5 +1,7 @@
 #include "shell/message_box.h"
 
+#include "shell/window_layer.h"
+
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
@@ -28,6 +30,9 @@ int messageBox(const QString& text, Buttons buttons)
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
         grid->addItem(new QSpacerItem(kMessageBoxMinimumWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
                       grid->rowCount(), 0, 1, grid->columnCount());
+    // Centred by its frame like every window, not by Qt's guess at the frame.
+    box.adjustSize();
+    centreOnScreen(&box);
     box.exec();
     return (cancel != nullptr && box.clickedButton() != ok) ? kAnswerCancel : kAnswerOk;
 }

@@ -51,6 +51,8 @@ void fatalDataTypeError()
     box.setObjectName(QStringLiteral("vorbel_fatal_box"));
     box.setWindowModality(Qt::ApplicationModal);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+    box.adjustSize();
+    centreOnScreen(&box);
     box.exec();
     exitProcess(-1);
 }

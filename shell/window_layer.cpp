@@ -323,14 +323,20 @@ QMargins knownFrameMargins(QWidget* window)
     return margins.isNull() ? lastFrameMargins() : margins;
 }
 
-// Places the window's frame, of the given margins, in the middle of its screen's work area.
-void placeFrame(QWidget* window, const QMargins& margins)
+// Where the frame's top-left corner goes for the frame, of the given margins, to sit in the
+// middle of the window's screen's work area.
+QPoint centredCorner(QWidget* window, const QMargins& margins)
 {
     QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    if (!screen) return;
+    if (!screen) return window->pos();
     const QRect area = screen->availableGeometry();
     const QSize frame = window->size().grownBy(margins);
-    const QPoint corner(area.x() + (area.width() - frame.width()) / 2, area.y() + (area.height() - frame.height()) / 2);
+    return {area.x() + (area.width() - frame.width()) / 2, area.y() + (area.height() - frame.height()) / 2};
+}
+
+void placeFrame(QWidget* window, const QMargins& margins)
+{
+    const QPoint corner = centredCorner(window, margins);
     // Before the window has a frame Qt places its frame at move()'s point; after, it moves the
     // client by the frame's margins.
     if (window->windowHandle() && window->isVisible())
@@ -339,9 +345,10 @@ void placeFrame(QWidget* window, const QMargins& margins)
         window->move(corner);
 }
 
-// Centres the window again once the window manager has framed it, if the frame it got is not
-// the one it was placed with. It asks for a short while after the window is shown, then stops,
-// so a window the user moves stays where it is put.
+// Once the window is shown after being centred, asks for a short while for the frame the window
+// manager gave it, and centres it again if that frame is off centre (its margins were not the
+// ones it was placed with, or its size changed as it was shown). Then it stops, and a later
+// show does not move it: a window the user moved stays where it was put.
 class FrameCentring : public QObject {
 public:
     explicit FrameCentring(QWidget* window) : QObject(window), window_(window)
@@ -352,47 +359,51 @@ public:
         connect(&poll_, &QTimer::timeout, this, &FrameCentring::check);
     }
 
-    void placedWith(const QMargins& margins)
+    void arm()
     {
-        used_ = margins;
+        armed_ = true;
         tries_ = 0;
+        moves_ = 0;
         if (window_->isVisible()) poll_.start();
     }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::Show) {
-            tries_ = 0;
-            poll_.start();
-        } else if (event->type() == QEvent::Hide) {
-            poll_.stop();
-        }
+        if (event->type() == QEvent::Show && armed_) poll_.start();
+        else if (event->type() == QEvent::Hide) poll_.stop();
         return false;
     }
 
 private:
+    void done()
+    {
+        armed_ = false;
+        poll_.stop();
+    }
+
     void check()
     {
         QWindow* handle = window_->windowHandle();
         const QMargins margins = handle ? handle->frameMargins() : QMargins();
-        if (!margins.isNull()) {
-            lastFrameMargins() = margins;
-            poll_.stop();
-            if (margins != used_) {
-                used_ = margins;
-                placeFrame(window_, margins);
-            }
+        if (margins.isNull()) {
+            // No window manager frames it (or none runs): nothing more to learn.
+            if (++tries_ >= 50) done();
             return;
         }
-        // No window manager frames it (or none runs): nothing more to learn.
-        if (++tries_ >= 50) poll_.stop();
+        lastFrameMargins() = margins;
+        const QPoint off = handle->framePosition() - centredCorner(window_, margins);
+        // The window manager may take a moment to carry a move out: a few tries, then leave it.
+        if (qAbs(off.x()) <= 1 && qAbs(off.y()) <= 1) done();
+        else if (moves_++ < 3) placeFrame(window_, margins);
+        else done();
     }
 
     QWidget* window_;
     QTimer poll_;
-    QMargins used_;
+    bool armed_ = false;
     int tries_ = 0;
+    int moves_ = 0;
 };
 
 }  // namespace
@@ -401,9 +412,8 @@ void centreOnScreen(QWidget* window)
 {
     auto* centring = window->findChild<FrameCentring*>(QStringLiteral("vorbel_frame_centring"), Qt::FindDirectChildrenOnly);
     if (!centring) centring = new FrameCentring(window);
-    const QMargins margins = knownFrameMargins(window);
-    placeFrame(window, margins);
-    centring->placedWith(margins);
+    placeFrame(window, knownFrameMargins(window));
+    centring->arm();
 }
 
 void runModalDialog(QWidget* dialog)

@@ -6,6 +6,7 @@
 // signs in, copies a row and ends the way given, through the same code the program runs.
 #include "book/copying_rules.h"
 #include "book/main_window.h"
+#include "shell/message_box.h"
 #include "shell/startup.h"
 #include "shell/window_layer.h"
 #include "signin/admin_window.h"
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -237,7 +239,8 @@ private slots:
 void TestDesktop::windowsCentredByTheirFrame_data()
 {
     QTest::addColumn<QString>("window");
-    for (const char* w : {"login", "new user", "administration", "main"}) QTest::newRow(w) << w;
+    for (const char* w : {"login", "new user", "administration", "main", "message box", "fatal error box"})
+        QTest::newRow(w) << w;
 }
 
 void TestDesktop::windowsCentredByTheirFrame()
@@ -245,6 +248,42 @@ void TestDesktop::windowsCentredByTheirFrame()
     QFETCH(QString, window);
     ProgramDir dir;
     dir.addUser(QStringLiteral("alice"), QStringLiteral("a"));
+    // Centred within a pixel: the frame's middle against the work area's middle, both axes.
+    const auto offCentre = [](QWidget* w) {
+        const QRect f = frameOnServer(w);
+        const QRect area = w->screen()->availableGeometry();
+        return QPointF(f.x() + f.width() / 2.0 - (area.x() + area.width() / 2.0),
+                       f.y() + f.height() / 2.0 - (area.y() + area.height() / 2.0));
+    };
+    const auto centred = [](QPointF off) { return qAbs(off.x()) <= 1 && qAbs(off.y()) <= 1; };
+    const auto failure = [](QPointF off) {
+        return QStringLiteral("the frame's middle is off by %1, %2").arg(off.x()).arg(off.y()).toUtf8();
+    };
+
+    if (window.endsWith(QLatin1String("box"))) {
+        // The box runs its own loop: it is measured from inside, then answered.
+        QPointF seen(1000, 1000);
+        QElapsedTimer clock;
+        clock.start();
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                if (!box || !box->isVisible()) continue;
+                seen = offCentre(box);
+                const bool framed = frameOnServer(box).height() > box->height();
+                if ((framed && centred(seen)) || clock.elapsed() > 3000) box->findChild<QPushButton*>()->click();
+            }
+        });
+        watch.start(20);
+        shell::setExitHandler([](int) {});
+        if (window == QLatin1String("message box")) shell::messageBox(QStringLiteral("请输入用户名"));
+        else shell::fatalDataTypeError();
+        shell::setExitHandler(nullptr);
+        QVERIFY2(centred(seen), failure(seen).constData());
+        return;
+    }
+
     testsupport::MessageBoxes boxes;
     std::unique_ptr<QWidget> w;
     if (window == QLatin1String("login")) w = std::make_unique<signin::LoginWindow>(dir.path());
@@ -253,17 +292,9 @@ void TestDesktop::windowsCentredByTheirFrame()
     else w = std::make_unique<book::MainWindow>(dir.path(), book::LoginLink{[] { return QStringLiteral("alice"); }, [] {}});
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-    const QRect area = w->screen()->availableGeometry();
     // The window manager frames it: the frame is larger than the client area.
     QTRY_VERIFY(frameOnServer(w.get()).height() > w->height());
-    // Centred within a pixel: the frame's middle against the work area's middle, both axes.
-    const auto offCentre = [&] {
-        const QRect f = frameOnServer(w.get());
-        return QPointF(f.x() + f.width() / 2.0 - (area.x() + area.width() / 2.0),
-                       f.y() + f.height() / 2.0 - (area.y() + area.height() / 2.0));
-    };
-    QTRY_VERIFY2(qAbs(offCentre().x()) <= 1 && qAbs(offCentre().y()) <= 1,
-                 qPrintable(QStringLiteral("the frame's middle is off by %1, %2").arg(offCentre().x()).arg(offCentre().y())));
+    QTRY_VERIFY2(centred(offCentre(w.get())), failure(offCentre(w.get())).constData());
 }
 
 void TestDesktop::copiedTextOutlivesTheProgram_data()
