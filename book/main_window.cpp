@@ -2,6 +2,7 @@
 
 #include "book/layout_timers.h"
 #include "book/layout_wiring.h"
+#include "shell/store_problem.h"
 #include "shell/window_layer.h"
 
 #include <QCloseEvent>
@@ -12,6 +13,7 @@
 
 #include <charconv>
 #include <climits>
+#include <optional>
 
 namespace book {
 
@@ -36,6 +38,7 @@ const QString kDeleteFailed = QStringLiteral("删除失败");
 const QString kDeleteGone = QStringLiteral("该条目已不存在，没有删除任何内容");
 const QString kDeleteAllFailed = QStringLiteral("全部删除失败");
 const QString kPasswordFailed = QStringLiteral("密码更改失败，口令没有改变");
+const QString kChangedElsewhere = QStringLiteral("该条目已被其他程序更改或删除，没有更改任何内容");
 
 const QString kTitle = QStringLiteral("Vorbel账号管家--V5.0");
 constexpr int kClientWidth = 707;
@@ -96,19 +99,53 @@ QPushButton* panelButton(QWidget* parent, const char* name, const char* caption,
     return b;
 }
 
+// What became of a change run under the write lock.
+struct Change {
+    store::Failure failure = store::Failure::None;  // why it failed, when the store said why
+    bool ran = false;                                // the statement ran and was committed
+    long long changes = 0;
+    bool gone = false;     // no entry has the listed number any more
+    bool changed = false;  // the listed number now holds other texts
+};
+
 // Statements naming a table reach any table whose name differs only in letter case, which may be
 // another user's; an older store can hold such a user without a table of their own. Runs the
-// statement only when the user's own table exists, checked under the write lock.
-store::ExecResult executeOnOwnTable(store::Connection& c, const std::string& table, const std::string& statement)
+// statement only when the user's own table exists, checked under the write lock. With `shown`,
+// also only when the entry under the listed number still holds the texts the list shows: numbers
+// are given out again, and another copy of the program may have deleted the entry the user saw
+// and added one that took its number.
+Change changeOwnTable(store::Connection& c, const std::string& table, const std::string& statement,
+                      const EntryRow* shown = nullptr)
 {
-    if (!c.begin())
-        return {};
-    store::ExecResult done = store::tableExistsExactly(c, table) ? c.execute(statement) : store::ExecResult{};
-    if (!done.ok || !c.commit()) {
+    Change out;
+    const auto fail = [&] {
+        out.failure = c.lastFailure();
         c.rollback();
-        return {};
+        return out;
+    };
+    if (!c.begin() || !store::tableExistsExactly(c, table))
+        return fail();
+    if (shown != nullptr) {
+        store::Result stored = c.query(store::sql::entryByNumber(table, utf8((*shown)[0])));
+        if (stored.isFailure())
+            return fail();
+        out.gone = stored.atEnd();
+        for (; !stored.atEnd(); stored.moveNext())
+            for (int column = 1; column <= 3; ++column)
+                // Compared as the list shows them: bytes that are no UTF-8 read the same both ways.
+                if (fromUtf8(store::readAsText(stored.read(column))) != (*shown)[column])
+                    out.changed = true;
+        if (out.gone || out.changed) {
+            c.rollback();
+            return out;
+        }
     }
-    return done;
+    const store::ExecResult done = c.execute(statement);
+    if (!done.ok || !c.commit())
+        return fail();
+    out.ran = true;
+    out.changes = done.changes;
+    return out;
 }
 
 }  // namespace
@@ -236,7 +273,7 @@ MainWindow::MainWindow(const shell::DirPath& programDir, LoginLink link)
 
     shell::centreOnScreen(this);
 
-    loadEntryList();
+    loadFailure_ = loadEntryList();
     // The first frame shows the layout the timers would reach, so the window paints once.
     layout->settle();
 }
@@ -259,14 +296,16 @@ int MainWindow::tell(const QString& text, shell::Buttons buttons)
     return message_(text, buttons);
 }
 
-void MainWindow::loadEntryList()
+store::Failure MainWindow::loadEntryList()
 {
     标签1->setText(link_.userName ? link_.userName() : QString());
     主界面_外部数据库.open(storePath_, store::kDatabasePassword);
     const std::string table = utf8(标签1->text());
-    store::Result result = store::tableExistsExactly(主界面_外部数据库, table)
-                               ? 主界面_外部数据库.query(store::sql::entryListing(table))
-                               : store::Result{};
+    const bool ownTable = store::tableExistsExactly(主界面_外部数据库, table);
+    store::Result result = ownTable ? 主界面_外部数据库.query(store::sql::entryListing(table)) : store::Result{};
+    // A store that could not be read is no empty book: the list keeps what it showed.
+    if (result.isFailure() && shell::isStoreProblem(主界面_外部数据库.lastFailure()))
+        return 主界面_外部数据库.lastFailure();
     // The cells' bytes go from the result into the list's buffer, sized once, with no string
     // made per cell.
     EntryTexts rows;
@@ -290,19 +329,44 @@ void MainWindow::loadEntryList()
         result.moveNext();
     }
     主界面_超级列表框->setRows(std::move(rows));
+    return store::Failure::None;
 }
 
 void MainWindow::reloadEntryList()
 {
     // The load replaces every row in one model reset: the old rows go as the new ones come, and
     // no frame shows the list empty in between.
-    loadEntryList();
+    shell::StoreAction action;
+    if (const store::Failure failure = loadEntryList(); shell::isStoreProblem(failure))
+        tellProblem(failure);
 }
 
 void MainWindow::reopen()
 {
-    主界面_外部数据库.close();
+    // Over the open connection: should the new one fail, the old one stays in use.
     主界面_外部数据库.open(storePath_, store::kDatabasePassword);
+}
+
+void MainWindow::tellProblem(store::Failure failure)
+{
+    if (failure == store::Failure::Damaged)
+        damaged_ = true;
+    tell(shell::storeProblemText(failure, QString::fromStdString(storePath_)));
+}
+
+bool MainWindow::refuseDamagedStore()
+{
+    if (damaged_)
+        tellProblem(store::Failure::Damaged);
+    return damaged_;
+}
+
+EntryRow MainWindow::listedRow(int row) const
+{
+    EntryRow out;
+    for (int column = 0; column < 4; ++column)
+        out[column] = 主界面_超级列表框->cellText(row, column);
+    return out;
 }
 
 void MainWindow::enterPanelState(QFrame* panel, QWidget* focus)
@@ -340,11 +404,19 @@ void MainWindow::openAddPanel()
 
 void MainWindow::addEntry()
 {
+    if (refuseDamagedStore())
+        return;
+    std::optional<shell::StoreAction> action(std::in_place);
     const std::string table = utf8(标签1->text());
     // The write lock is taken before the number is read, so two copies never give out one number.
     const bool locked = 主界面_外部数据库.begin();
-    const bool ownTable = store::tableExistsExactly(主界面_外部数据库, table);
+    store::Failure failure = 主界面_外部数据库.lastFailure();
+    const bool ownTable = locked && store::tableExistsExactly(主界面_外部数据库, table);
+    if (locked)
+        failure = 主界面_外部数据库.lastFailure();
     store::Result largest = ownTable ? 主界面_外部数据库.query(store::sql::nextId(table)) : store::Result{};
+    if (ownTable)
+        failure = 主界面_外部数据库.lastFailure();
     const store::NextNumber next = store::nextNumber(store::readAsText(largest.read("ID")));
     标签2->setText(fromUtf8(next.text));
     const std::string insert = store::sql::entryInsert(table, utf8(标签2->text()), utf8(主界面_添加用户编辑框->text()),
@@ -354,19 +426,33 @@ void MainWindow::addEntry()
     if (主界面_添加用户编辑框->text().isEmpty() || 主界面_添加口令编辑框->text().isEmpty()) {
         // No lock may be held while a box waits for the user.
         主界面_外部数据库.rollback();
+        action.reset();
         tell(kPleaseType);
         主界面_添加用户编辑框->setFocus();
         return;
     }
+    // A number read from a store that could not be read is no number to give out.
+    if (shell::isStoreProblem(failure)) {
+        主界面_外部数据库.rollback();
+        action.reset();
+        tellProblem(failure);
+        return;
+    }
     if (!next.fits) {
         主界面_外部数据库.rollback();
+        action.reset();
         tell(kNumbersUsedUp);
         return;
     }
     const store::ExecResult done = locked && ownTable ? 主界面_外部数据库.execute(insert) : store::ExecResult{};
     if (!done.ok || done.changes != 1 || !主界面_外部数据库.commit()) {
+        failure = 主界面_外部数据库.lastFailure();
         主界面_外部数据库.rollback();
-        tell(kAddFailed);
+        action.reset();
+        if (shell::isStoreProblem(failure))
+            tellProblem(failure);
+        else
+            tell(kAddFailed);
         return;
     }
     reopen();
@@ -402,16 +488,30 @@ void MainWindow::openChangePanel()
 
 void MainWindow::changeEntry()
 {
-    const QString number = 主界面_超级列表框->cellText(主界面_超级列表框->firstSelectedRow(), 0);
+    if (refuseDamagedStore())
+        return;
+    const EntryRow shown = listedRow(主界面_超级列表框->firstSelectedRow());
     const std::string table = utf8(标签1->text());
-    const store::ExecResult done = executeOnOwnTable(
-        主界面_外部数据库, table,
-        store::sql::entryUpdate(table, utf8(主界面_更改用户编辑框1->text()), utf8(主界面_更改口令编辑框1->text()),
-                                utf8(主界面_更改备注编辑框1->text()), utf8(number)));
-    reopen();
-    if (!done.ok || done.changes == 0) {
-        // The panel stays open with what was typed.
-        tell(done.ok ? kChangeGone : kChangeFailed);
+    Change change;
+    {
+        shell::StoreAction action;
+        change = changeOwnTable(主界面_外部数据库, table,
+                                store::sql::entryUpdate(table, utf8(主界面_更改用户编辑框1->text()),
+                                                        utf8(主界面_更改口令编辑框1->text()),
+                                                        utf8(主界面_更改备注编辑框1->text()), utf8(shown[0])),
+                                &shown);
+        reopen();
+    }
+    if (shell::isStoreProblem(change.failure)) {
+        // Nothing is known to have changed: the panel stays with what was typed, to try again.
+        tellProblem(change.failure);
+        return;
+    }
+    if (!change.ran || change.changes == 0) {
+        // The list shows again what the store holds.
+        tell(change.changed ? kChangedElsewhere : change.ran || change.gone ? kChangeGone : kChangeFailed);
+        leavePanelState(主界面_更改图片框);
+        reloadEntryList();
         return;
     }
     tell(kChanged);
@@ -436,26 +536,50 @@ void MainWindow::deleteEntry()
     }
     if (tell(kAskDelete, shell::Buttons::OkCancel) != shell::kAnswerOk)
         return;
+    if (refuseDamagedStore())
+        return;
+    const EntryRow shown = listedRow(row);
     const std::string table = utf8(标签1->text());
-    const store::ExecResult done = executeOnOwnTable(
-        主界面_外部数据库, table, store::sql::entryDelete(table, utf8(主界面_超级列表框->cellText(row, 0))));
-    reloadEntryList();
-    reopen();
-    if (!done.ok)
-        tell(kDeleteFailed);
-    else if (done.changes == 0)
+    Change change;
+    {
+        shell::StoreAction action;
+        change = changeOwnTable(主界面_外部数据库, table, store::sql::entryDelete(table, utf8(shown[0])), &shown);
+        if (shell::isStoreProblem(change.failure)) {
+            reopen();
+        } else {
+            reloadEntryList();
+            reopen();
+        }
+    }
+    if (shell::isStoreProblem(change.failure))
+        tellProblem(change.failure);
+    else if (change.changed)
+        tell(kChangedElsewhere);
+    else if (change.gone || (change.ran && change.changes == 0))
         tell(kDeleteGone);
+    else if (!change.ran)
+        tell(kDeleteFailed);
 }
 
 void MainWindow::deleteAllEntries()
 {
     if (tell(kAskDeleteAll, shell::Buttons::OkCancel) != shell::kAnswerOk)
         return;
+    if (refuseDamagedStore())
+        return;
     const std::string table = utf8(标签1->text());
-    const store::ExecResult done = executeOnOwnTable(主界面_外部数据库, table, store::sql::entryDeleteAll(table));
-    reopen();
+    Change change;
+    {
+        shell::StoreAction action;
+        change = changeOwnTable(主界面_外部数据库, table, store::sql::entryDeleteAll(table));
+        reopen();
+    }
+    if (shell::isStoreProblem(change.failure)) {
+        tellProblem(change.failure);
+        return;
+    }
     // An empty list is no failure: there was simply nothing to delete.
-    tell(done.ok ? kAllDeleted : kDeleteAllFailed);
+    tell(change.ran ? kAllDeleted : kDeleteAllFailed);
     reloadEntryList();
 }
 
@@ -483,9 +607,20 @@ void MainWindow::changePassword()
         主界面_更改口令密码编辑框1->setFocus();
         return;
     }
-    const store::ExecResult done = 主界面_外部数据库.execute(
-        store::sql::passwordUpdate(utf8(password), utf8(repeated), utf8(标签1->text())));
-    reopen();
+    if (refuseDamagedStore())
+        return;
+    store::ExecResult done;
+    store::Failure failure;
+    {
+        shell::StoreAction action;
+        done = 主界面_外部数据库.execute(store::sql::passwordUpdate(utf8(password), utf8(repeated), utf8(标签1->text())));
+        failure = 主界面_外部数据库.lastFailure();
+        reopen();
+    }
+    if (shell::isStoreProblem(failure)) {
+        tellProblem(failure);
+        return;
+    }
     if (!done.ok || done.changes != 1) {
         tell(kPasswordFailed);
         return;
@@ -504,6 +639,7 @@ void MainWindow::closePasswordPanel()
 
 void MainWindow::goBack()
 {
+    shell::StoreAction action;
     主界面_外部数据库.close();
     // Destroying raises no close request, so the program goes on.
     shell::destroyWindow(this);

@@ -102,8 +102,11 @@ public:
 
     store::Connection 主界面_外部数据库;
 
-    // List operations.
+    // List operations. A reload that cannot read the store keeps the rows and tells the user.
     void reloadEntryList();
+    // Why the list could not be read when the window was made: None when it was, or held no
+    // entries; otherwise the store could not be read, and the window should not be shown.
+    store::Failure loadFailure() const { return loadFailure_; }
     QString signedInUser() const { return 标签1->text(); }
     bool inPanelState() const { return shownPanel_ != nullptr; }
     // Focus goes to `focus` once the panel shows (a hidden widget does not keep it).
@@ -135,8 +138,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void loadEntryList();
+    store::Failure loadEntryList();
     void reopen();
+    // Tells why the store could not be used; a damaged store is then never written again.
+    void tellProblem(store::Failure failure);
+    bool refuseDamagedStore();
+    EntryRow listedRow(int row) const;
     int tell(const QString& text, shell::Buttons buttons = shell::Buttons::Ok);
     QFrame* makePanel(const char* name, int x, int y);
 
@@ -144,6 +151,8 @@ private:
     LoginLink link_;
     MessageFn message_;
     QFrame* shownPanel_ = nullptr;
+    store::Failure loadFailure_ = store::Failure::None;
+    bool damaged_ = false;
 };
 
 }  // namespace book

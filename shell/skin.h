@@ -20,12 +20,16 @@ void placeSkinLibrary(const DirPath& directory);
 // ignored. Answers false when the library cannot be loaded or has no entry point.
 bool attachSkin(int n, const DirPath& directory);
 
+// As attachSkin, with the library the program carries, loaded from memory: for a directory where
+// the library could not be placed.
+bool attachCarriedSkin(int n);
+
 // The message shown when the skin library cannot be used.
 QString skinFailureText();
 
 // Places the library in the program directory and applies skin n, once per process: later calls
-// do nothing. When the library cannot be used, tells the user and ends the process with exit
-// code -1.
+// do nothing. When the library could not be placed there, the carried copy is used from memory.
+// When a library file there cannot be used, tells the user and ends the process with exit code -1.
 void applySkin(int n, const DirPath& programDirectory);
 
 }  // namespace shell

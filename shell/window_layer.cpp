@@ -361,6 +361,9 @@ public:
 
     void arm()
     {
+        // Platforms without windows of their own have no frames to wait for.
+        const QString platform = QGuiApplication::platformName();
+        if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return;
         armed_ = true;
         tries_ = 0;
         moves_ = 0;

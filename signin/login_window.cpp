@@ -1,9 +1,11 @@
 #include "signin/login_window.h"
 
 #include "book/main_window.h"
+#include "shell/files.h"
 #include "shell/message_box.h"
 #include "shell/skin.h"
 #include "shell/startup.h"
+#include "shell/store_problem.h"
 #include "shell/text936.h"
 #include "shell/window_layer.h"
 #include "signin/admin_window.h"
@@ -14,11 +16,7 @@
 #include <QKeyEvent>
 #include <QTimer>
 
-#include <cerrno>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <optional>
 
 // The banner lives in a static library: its resources must be pulled in by hand.
 static void loadAssets()
@@ -35,14 +33,8 @@ std::string lastUserPath(const shell::DirPath& programDir)
 
 QString readLastUser(const shell::DirPath& programDir)
 {
-    const int fd = ::open(lastUserPath(programDir).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {};
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return {};
-    }
-    QByteArray bytes = file.readAll();
+    // A name is a few bytes; whatever else has taken the file's place is not read whole.
+    QByteArray bytes = shell::readSmallFile(lastUserPath(programDir), kLastUserReadLimit);
     const qsizetype zero = bytes.indexOf('\0');
     if (zero >= 0) bytes.truncate(zero);
     return shell::fromCodePage936(bytes);
@@ -50,18 +42,8 @@ QString readLastUser(const shell::DirPath& programDir)
 
 void writeLastUser(const shell::DirPath& programDir, const QString& name)
 {
-    const std::string path = lastUserPath(programDir);
-    // A new file gets 0600 whatever the umask; an existing one keeps the mode its owner gave it.
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) ::fchmod(fd, 0600);
-    else if (errno == EEXIST) fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0) return;
-    QFile file;
-    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return;
-    }
-    file.write(shell::toCodePage936(name));
+    // A link of that name is replaced, so the name never lands in a file it points to.
+    shell::replaceFile(lastUserPath(programDir), shell::toCodePage936(name));
 }
 
 SignInRule decideSignIn(const QString& typedName, const QString& typedPassword, const QString& storedName,
@@ -189,9 +171,13 @@ void LoginWindow::finishCreation()
     if (!creationPending_) return;
     creationPending_ = false;
     // A store that cannot be opened, or only read, is told once, here, at start.
-    openConnection();
+    {
+        shell::StoreAction action;
+        openConnection();
+    }
     const QString storePath = QFile::decodeName(QByteArray::fromStdString(store::storePath(programDir_.bytes())));
-    if (!登陆_外部数据库.isOpen()) shell::reportStoreUnavailable(storePath);
+    if (!登陆_外部数据库.isOpen() && 登陆_外部数据库.lastFailure() == store::Failure::Busy) shell::messageBox(shell::storeBusyText());
+    else if (!登陆_外部数据库.isOpen()) shell::reportStoreUnavailable(storePath);
     else if (登陆_外部数据库.isReadOnly()) shell::reportStoreReadOnly(storePath);
 }
 
@@ -216,9 +202,30 @@ void LoginWindow::openConnection()
 void LoginWindow::signIn()
 {
     // An attempt made before the store was opened waits for it.
+    const bool openedNow = creationPending_;
     finishCreation();
     const QString name = 用户名_编辑框->text();
+    const QString storePath = QFile::decodeName(QByteArray::fromStdString(store::storePath(programDir_.bytes())));
+    std::optional<shell::StoreAction> action(std::in_place);
+    // A store that could not be opened before may be back (restored from a copy, say).
+    if (!登陆_外部数据库.isOpen() && !openedNow) openConnection();
     const store::Result found = 登陆_外部数据库.query(store::sql::userLookup(name.toStdString()));
+    if (found.isFailure()) {
+        // Not knowing is not "no such user": the texts stay for another try.
+        const store::Failure failure = 登陆_外部数据库.lastFailure();
+        action.reset();
+        if (openedNow && !登陆_外部数据库.isOpen()) {
+            // The start has just said why.
+        } else if (!登陆_外部数据库.isOpen() && failure != store::Failure::Busy) {
+            shell::reportStoreUnavailable(storePath);
+        } else if (shell::isStoreProblem(failure)) {
+            shell::messageBox(shell::storeProblemText(failure, storePath));
+        } else {
+            shell::messageBox(shell::storeUnreadableText(storePath));
+        }
+        writeLastUser(programDir_, 用户名_编辑框->text());
+        return;
+    }
     const QString storedName = QString::fromStdString(store::readAsText(found.read("username")));
     const QString storedPassword = QString::fromStdString(store::readAsText(found.read("password1")));
     const auto emptyBothBoxes = [this] {
@@ -227,7 +234,9 @@ void LoginWindow::signIn()
         用户名_编辑框->setFocus();
     };
 
-    switch (decideSignIn(name, 口令_编辑框->text(), storedName, storedPassword)) {
+    const SignInRule rule = decideSignIn(name, 口令_编辑框->text(), storedName, storedPassword);
+    if (rule != SignInRule::Accepted) action.reset();
+    switch (rule) {
     case SignInRule::UnknownUser:
         shell::messageBox(QStringLiteral("此用户没有创建"));
         emptyBothBoxes();
@@ -253,6 +262,17 @@ void LoginWindow::signIn()
         link.userName = [this] { return 用户名_编辑框->text(); };
         link.comeBack = [this] { comeBack(); };
         auto* book = new book::MainWindow(programDir_, std::move(link));
+        // A book that could not be read is not shown as an empty one.
+        if (const store::Failure failure = book->loadFailure(); shell::isStoreProblem(failure)) {
+            delete book;
+            openConnection();
+            show();
+            activateWindow();
+            action.reset();
+            shell::messageBox(shell::storeProblemText(failure, storePath));
+            break;
+        }
+        action.reset();
         book->show();
         break;
     }

@@ -17,9 +17,10 @@ namespace signin {
 inline constexpr int kLoginClientWidth = 313;
 inline constexpr int kLoginClientHeight = 229;
 
-// The last-user file skin.ini: code page 936 bytes, no terminator. Reading stops at the first
-// zero byte; a missing file reads as empty text. Writing replaces the whole file, silently; a
-// new file is the user's alone (0600).
+// The last-user file skin.ini: code page 936 bytes, no terminator. Reading takes at most the first
+// kLastUserReadLimit bytes and stops at the first zero byte; a missing file reads as empty text.
+// Writing replaces the whole file (a link is replaced, not followed), silently.
+inline constexpr qint64 kLastUserReadLimit = 64 * 1024;
 std::string lastUserPath(const shell::DirPath& programDir);
 QString readLastUser(const shell::DirPath& programDir);
 void writeLastUser(const shell::DirPath& programDir, const QString& name);

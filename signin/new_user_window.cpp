@@ -2,10 +2,14 @@
 
 #include "shell/controls.h"
 #include "shell/message_box.h"
+#include "shell/store_problem.h"
 #include "shell/window_layer.h"
 #include "signin/star_mask.h"
 
 #include <QCloseEvent>
+#include <QFile>
+
+#include <optional>
 
 namespace signin {
 
@@ -141,10 +145,14 @@ void NewUserWindow::attemptCreation()
     const QString repeated = 新建密码_编辑框1->text();
     const std::string n = name.toStdString();
 
+    std::optional<shell::StoreAction> action(std::in_place);
     const store::Result found = 新建_外部数据库.query(store::sql::userLookup(n));
+    // A lookup that could not read the store does not make the name free.
+    const store::Failure lookupFailure = found.isFailure() ? 新建_外部数据库.lastFailure() : store::Failure::None;
     const QString storedName = QString::fromStdString(store::readAsText(found.read("username")));
     const bool collides = !name.isEmpty()
                           && (store::tableNameCollides(新建_外部数据库, n) || userNameCollides(新建_外部数据库, n));
+    action.reset();
     const store::NameCheck check = store::checkNewUserName(n);
 
     switch (decideCreation(name, password, repeated, storedName, collides, check)) {
@@ -179,8 +187,22 @@ void NewUserWindow::attemptCreation()
         break;
     }
 
-    if (!createUser(新建_外部数据库, n, password.toStdString(), repeated.toStdString())) {
-        shell::messageBox(QStringLiteral("创建用户失败，数据未能保存，请重试"));
+    const QString storePath = QFile::decodeName(QByteArray::fromStdString(store::storePath(programDir_.bytes())));
+    if (shell::isStoreProblem(lookupFailure)) {
+        shell::messageBox(shell::storeProblemText(lookupFailure, storePath));
+        新建用户名_编辑框->setFocus();
+        return;
+    }
+    bool created = false;
+    store::Failure failure = store::Failure::None;
+    {
+        shell::StoreAction creating;
+        created = createUser(新建_外部数据库, n, password.toStdString(), repeated.toStdString());
+        failure = 新建_外部数据库.lastFailure();
+    }
+    if (!created) {
+        shell::messageBox(shell::isStoreProblem(failure) ? shell::storeProblemText(failure, storePath)
+                                                         : QStringLiteral("创建用户失败，数据未能保存，请重试"));
         新建用户名_编辑框->setFocus();
         return;
     }

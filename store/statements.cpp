@@ -114,6 +114,11 @@ std::string entryDelete(const std::string& table, const std::string& number)
     return "delete from [" + table + "]  where  [ID]=" + number;
 }
 
+std::string entryByNumber(const std::string& table, const std::string& number)
+{
+    return "select 用户名,口令,备注 from [" + table + "] where ID='" + quote(number) + "'";
+}
+
 std::string entryDeleteAll(const std::string& table)
 {
     return "delete from " + table;

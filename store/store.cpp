@@ -22,23 +22,83 @@ namespace {
 // their next statement, so only the newest few matter; older ones read as empty.
 constexpr std::size_t kKeptResults = 16;
 
-// A second copy of the program writing the same file is waited for this long.
-constexpr auto kBusyTimeout = std::chrono::seconds(10);
+// The wait of this thread: one deadline for a whole user action while a LockWait lives.
+struct WaitState {
+    int depth = 0;  // LockWaits alive
+    std::chrono::steady_clock::time_point deadline;
+    std::chrono::steady_clock::time_point attemptStart;
+    bool waiting = false;
+};
+
+WaitState& waitState()
+{
+    thread_local WaitState state;
+    return state;
+}
+
+WaitNotifier& waitNotifier()
+{
+    static WaitNotifier notifier;
+    return notifier;
+}
 
 // SQLite's own busy timeout backs off to 100 ms between tries, and a copy that writes without
 // pause then keeps the lock nearly all the time: the waiting one would starve. Trying again
 // every millisecond catches the short gaps between the other's transactions.
 int waitForLock(void*, int tries)
 {
-    // One wait at a time per thread: a wait blocks the thread's only caller.
-    thread_local std::chrono::steady_clock::time_point start;
+    WaitState& s = waitState();
     const auto now = std::chrono::steady_clock::now();
     if (tries == 0)
-        start = now;
-    if (now - start >= kBusyTimeout)
+        s.attemptStart = now;
+    const auto deadline = s.depth > 0 ? s.deadline : s.attemptStart + kLockWait;
+    if (now >= deadline)
         return 0;
+    if (!s.waiting) {
+        s.waiting = true;
+        if (auto& notify = waitNotifier())
+            notify(true);
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return 1;
+}
+
+// Ends the wait an operation may have started, once the operation is over.
+struct WaitEnds {
+    ~WaitEnds()
+    {
+        WaitState& s = waitState();
+        if (!s.waiting)
+            return;
+        s.waiting = false;
+        if (auto& notify = waitNotifier())
+            notify(false);
+    }
+};
+
+Failure failureOf(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_OK:
+    case SQLITE_ROW:
+    case SQLITE_DONE:
+        return Failure::None;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return Failure::Busy;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return Failure::Damaged;
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_NOMEM:
+    case SQLITE_PROTOCOL:
+    case SQLITE_NOLFS:
+    case SQLITE_AUTH:
+        return Failure::Unreadable;
+    default:  // a read-only or full file refuses the write, not the read
+        return Failure::Refused;
+    }
 }
 
 FatalHandler& fatalHandler()
@@ -475,6 +535,7 @@ struct Connection::Impl {
     sqlite3* db = nullptr;
     std::deque<Kept> kept;
     std::string error;
+    Failure failure = Failure::None;
     std::string connectionString;  // kept for messages only; never parsed
     std::string path;
     std::string lastStatement;
@@ -506,6 +567,24 @@ struct Connection::Impl {
     void setError(const char* what)
     {
         error = db ? std::string(what) + ": " + sqlite3_errmsg(db) : std::string(what);
+        failure = db ? failureOf(sqlite3_extended_errcode(db)) : Failure::Unreadable;
+        if (failure == Failure::None)
+            failure = Failure::Refused;
+    }
+    void refuse(const char* what)
+    {
+        error = what;
+        failure = Failure::Refused;
+    }
+    void notOpen()
+    {
+        error = "not open";
+        failure = Failure::Unreadable;
+    }
+    void succeeded()
+    {
+        error.clear();
+        failure = Failure::None;
     }
 
     // Prepares exactly one statement; anything but blanks and comments after it is refused.
@@ -519,11 +598,11 @@ struct Connection::Impl {
             return nullptr;
         }
         if (!st) {
-            error = "empty statement";
+            refuse("empty statement");
             return nullptr;
         }
         if (!onlyFillerFrom(tail, statement.data() + statement.size())) {
-            error = "more than one statement";
+            refuse("more than one statement");
             sqlite3_finalize(st);
             return nullptr;
         }
@@ -541,6 +620,7 @@ Connection::~Connection()
 bool Connection::open(const std::string& filePath, const std::string& password)
 {
     Impl& m = *impl_;
+    WaitEnds waitEnds;
     // Work left half done must not outlive the reopen that follows every change.
     m.rollbackIfOpen();
     const std::string connection = connectionString(filePath, password);
@@ -548,13 +628,16 @@ bool Connection::open(const std::string& filePath, const std::string& password)
     const std::string key = keys::rawKeyFor(filePath, password);
     if (key.empty()) {
         m.error = "cannot read " + filePath;
+        m.failure = Failure::Unreadable;
         return false;
     }
     sqlite3* db = nullptr;
     // No SQLITE_OPEN_CREATE: a missing file stays missing.
     // One connection is used by one thread at a time, so it needs no lock of its own.
-    if (sqlite3_open_v2(filePath.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    if (const int rc = sqlite3_open_v2(filePath.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        rc != SQLITE_OK) {
         m.error = "cannot open " + filePath + (db ? std::string(": ") + sqlite3_errmsg(db) : std::string());
+        m.failure = failureOf(rc) == Failure::Refused ? Failure::Unreadable : failureOf(rc);
         sqlite3_close_v2(db);
         return false;
     }
@@ -564,6 +647,9 @@ bool Connection::open(const std::string& filePath, const std::string& password)
               && sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
     if (!ok) {
         m.error = "cannot read " + filePath + ": " + sqlite3_errmsg(db);
+        m.failure = failureOf(sqlite3_extended_errcode(db));
+        if (m.failure == Failure::Refused || m.failure == Failure::None)
+            m.failure = Failure::Damaged;  // keyed, yet its own catalogue cannot be read
         sqlite3_close_v2(db);
         return false;
     }
@@ -571,7 +657,7 @@ bool Connection::open(const std::string& filePath, const std::string& password)
     m.db = db;
     m.connectionString = connection;
     m.path = filePath;
-    m.error.clear();
+    m.succeeded();
     return true;
 }
 
@@ -601,8 +687,9 @@ bool Connection::isReadOnly() const
 Result Connection::query(const std::string& statement)
 {
     Impl& m = *impl_;
+    WaitEnds waitEnds;
     if (!m.db) {
-        m.error = "not open";
+        m.notOpen();
         return {};
     }
     sqlite3_stmt* st = m.prepare(statement);
@@ -610,7 +697,7 @@ Result Connection::query(const std::string& statement)
         return {};
     // BEGIN counts as read-only yet would keep a read lock past the call: a query yields columns.
     if (!sqlite3_stmt_readonly(st) || sqlite3_column_count(st) == 0) {
-        m.error = "a query must read rows and change nothing";
+        m.refuse("a query must read rows and change nothing");
         sqlite3_finalize(st);
         return {};
     }
@@ -636,7 +723,7 @@ Result Connection::query(const std::string& statement)
     }
     if (rc != SQLITE_DONE) {
         if (data->tooLarge)
-            m.error = "query failed: result too large";
+            m.refuse("query failed: result too large");
         else
             m.setError("query failed");
         sqlite3_finalize(st);
@@ -656,16 +743,18 @@ Result Connection::query(const std::string& statement)
         drop(m.kept.front());
         m.kept.pop_front();
     }
-    m.error.clear();
+    m.succeeded();
     return r;
 }
 
 ExecResult Connection::execute(const std::string& statement)
 {
     Impl& m = *impl_;
+    WaitEnds waitEnds;
     ExecResult r;
     if (!m.db) {
-        r.error = m.error = "not open";
+        m.notOpen();
+        r.error = m.error;
         return r;
     }
     sqlite3_stmt* st = m.prepare(translateDialect(statement));
@@ -686,19 +775,20 @@ ExecResult Connection::execute(const std::string& statement)
     sqlite3_finalize(st);
     r.ok = true;
     r.changes = sqlite3_total_changes(m.db) - before;
-    m.error.clear();
+    m.succeeded();
     return r;
 }
 
 bool Connection::begin()
 {
     Impl& m = *impl_;
+    WaitEnds waitEnds;
     if (!m.db) {
-        m.error = "not open";
+        m.notOpen();
         return false;
     }
     if (!sqlite3_get_autocommit(m.db)) {
-        m.error = "a transaction is already open";
+        m.refuse("a transaction is already open");
         return false;
     }
     // The write lock at once: two copies never both read the same largest number.
@@ -706,20 +796,23 @@ bool Connection::begin()
         m.setError("cannot begin");
         return false;
     }
+    m.succeeded();
     return true;
 }
 
 bool Connection::commit()
 {
     Impl& m = *impl_;
+    WaitEnds waitEnds;
     if (!m.db || sqlite3_get_autocommit(m.db)) {
-        m.error = "no transaction";
+        m.refuse("no transaction");
         return false;
     }
     if (sqlite3_exec(m.db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
         m.setError("cannot commit");
         return false;
     }
+    m.succeeded();
     return true;
 }
 
@@ -736,6 +829,30 @@ bool Connection::inTransaction() const
 const std::string& Connection::lastError() const
 {
     return impl_->error;
+}
+
+Failure Connection::lastFailure() const
+{
+    return impl_->failure;
+}
+
+LockWait::LockWait(std::chrono::milliseconds budget)
+{
+    WaitState& s = waitState();
+    if (s.depth == 0)
+        s.deadline = std::chrono::steady_clock::now() + budget;
+    ++s.depth;
+}
+
+LockWait::~LockWait()
+{
+    --waitState().depth;
+}
+
+WaitNotifier setWaitNotifier(WaitNotifier notifier)
+{
+    std::swap(waitNotifier(), notifier);
+    return notifier;
 }
 
 }  // namespace store

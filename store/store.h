@@ -2,6 +2,7 @@
 // No Qt here; text is UTF-8 in std::string.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -82,6 +83,34 @@ private:
     std::size_t row_ = 0;
 };
 
+// Why the last operation of a connection failed.
+enum class Failure {
+    None,        // it worked
+    Refused,     // the store refused the statement (no such table, a read-only or full file, ...)
+    Busy,        // another program held the store's lock for longer than the wait allows
+    Damaged,     // the file is damaged, or is no store this program can read
+    Unreadable,  // the file could not be opened, read or written (missing, I/O error, no access)
+};
+
+// How long one user action waits, in all, for another program's lock on the store.
+inline constexpr std::chrono::milliseconds kLockWait{2000};
+
+// Every statement run while a LockWait lives, on any connection of this thread, shares one
+// deadline: an action waits once however many statements it runs. A LockWait made inside another
+// keeps the outer deadline. Without one, each lock attempt waits up to kLockWait on its own.
+class LockWait {
+public:
+    explicit LockWait(std::chrono::milliseconds budget = kLockWait);
+    ~LockWait();
+    LockWait(const LockWait&) = delete;
+    LockWait& operator=(const LockWait&) = delete;
+};
+
+// Told (on the waiting thread) when a wait for another program's lock begins (true) and when it
+// is over (false), whether the lock was had or not. Answers the notifier it replaces.
+using WaitNotifier = std::function<void(bool waiting)>;
+WaitNotifier setWaitNotifier(WaitNotifier notifier);
+
 struct ExecResult {
     bool ok = false;
     long long changes = 0;  // rows the statement changed (0 for DDL)
@@ -119,6 +148,8 @@ public:
     // Query and execute each run exactly one statement: anything after it is refused.
     // The last error text of this connection, for messages and tests.
     const std::string& lastError() const;
+    // Why the last open, query, execute, begin or commit failed; None after one that worked.
+    Failure lastFailure() const;
 
 private:
     struct Impl;
@@ -147,6 +178,9 @@ std::string entryUpdate(const std::string& table, const std::string& user, const
                         const std::string& note, const std::string& number);
 std::string entryDelete(const std::string& table, const std::string& number);
 std::string entryDeleteAll(const std::string& table);
+// The three texts stored under an entry number, to compare with what the list shows before the
+// entry is changed or deleted.
+std::string entryByNumber(const std::string& table, const std::string& number);
 }  // namespace sql
 
 // Next entry number from the text the next-ID query read ("" and "0" give 1).
@@ -171,7 +205,7 @@ bool storeTakesBareTableName(const std::string& name);
 bool tableNameCollides(Connection& c, const std::string& name);
 // True when a table named exactly `name`, byte for byte, exists. Statements naming a table match
 // any table whose name differs only in ASCII letter case; this tells the two apart. False when
-// the store cannot be read.
+// the store cannot be read; the connection's lastFailure() then tells why.
 bool tableExistsExactly(Connection& c, const std::string& name);
 
 }  // namespace store

@@ -57,6 +57,8 @@ public:
         }
         return out;
     }
+    bool damageTable(const std::string& table) { return dir_.damageTable(QString::fromStdString(table)); }
+    QByteArray storeBytes() const { return dir_.readFile(QString::fromLatin1(store::kStoreFileName)); }
     std::pair<std::string, std::string> passwords(const std::string& user)
     {
         store::Connection c;

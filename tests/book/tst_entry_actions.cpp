@@ -2,6 +2,10 @@
 #include "book_fixture.h"
 #include "tests/support/message_boxes.h"
 
+#include "shell/store_problem.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QLineEdit>
 
 #include <atomic>
@@ -62,6 +66,33 @@ class TestEntryActions : public QObject {
     static QList<QLineEdit*> passwordBoxes(book::MainWindow* w)
     {
         return {w->主界面_更改口令密码编辑框1, w->主界面_更改口令密码编辑框2};
+    }
+    static QList<QStringList> listedRows(book::MainWindow* w)
+    {
+        QList<QStringList> out;
+        for (int row = 0; row < w->主界面_超级列表框->rowCount(); ++row)
+            out << rowTexts(w->主界面_超级列表框, row);
+        return out;
+    }
+    // Opens the action's panel, if it has one, and answers the button that carries it out.
+    static QPushButton* startAction(book::MainWindow* w, const QString& action, QList<QLineEdit*>* panelBoxes)
+    {
+        if (action == "add") {
+            QTest::mouseClick(w->主界面_添加按钮, Qt::LeftButton);
+            *panelBoxes = addBoxes(w);
+            return w->主界面_添加用户按钮;
+        }
+        if (action == "change") {
+            QTest::mouseClick(w->主界面_更改内容, Qt::LeftButton);
+            *panelBoxes = changeBoxes(w);
+            return w->主界面_更改用户按钮1;
+        }
+        if (action == "password") {
+            QTest::mouseClick(w->主界面_更改口令, Qt::LeftButton);
+            *panelBoxes = passwordBoxes(w);
+            return w->主界面_更改口令密码按钮2;
+        }
+        return action == "delete" ? w->主界面_删除按钮 : w->主界面_全部删除按钮;
     }
     QList<QStringList> storedRows(const std::string& table)
     {
@@ -440,23 +471,27 @@ private slots:
     }
 
     // Another process drops the entry table, or removes the row or the user, behind the window's back.
+    // A change of an entry that did not happen shows the list as the store holds it, in list state;
+    // the other panels stay with what was typed.
     void refusedChangesAreToldAndKeepTheTexts_data()
     {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("meanwhile");
         QTest::addColumn<QStringList>("messages");
-        QTest::newRow("add, table dropped") << "add" << "drop table alice" << QStringList{"添加失败，内容没有保存"};
+        QTest::addColumn<bool>("panelStays");
+        QTest::newRow("add, table dropped") << "add" << "drop table alice" << QStringList{"添加失败，内容没有保存"} << true;
         QTest::newRow("change, table dropped")
-            << "change" << "drop table alice" << QStringList{"你确定更改？", "更改失败，内容没有保存"};
+            << "change" << "drop table alice" << QStringList{"你确定更改？", "更改失败，内容没有保存"} << false;
         QTest::newRow("change, entry gone")
-            << "change" << "delete from alice" << QStringList{"你确定更改？", "该条目已不存在，更改没有保存"};
-        QTest::newRow("delete, table dropped") << "delete" << "drop table alice" << QStringList{"你确定删除？", "删除失败"};
+            << "change" << "delete from alice" << QStringList{"你确定更改？", "该条目已不存在，更改没有保存"} << false;
+        QTest::newRow("delete, table dropped")
+            << "delete" << "drop table alice" << QStringList{"你确定删除？", "删除失败"} << false;
         QTest::newRow("delete, entry gone")
-            << "delete" << "delete from alice" << QStringList{"你确定删除？", "该条目已不存在，没有删除任何内容"};
+            << "delete" << "delete from alice" << QStringList{"你确定删除？", "该条目已不存在，没有删除任何内容"} << false;
         QTest::newRow("delete all, table dropped")
-            << "delete all" << "drop table alice" << QStringList{"你确定全部删除？", "全部删除失败"};
+            << "delete all" << "drop table alice" << QStringList{"你确定全部删除？", "全部删除失败"} << false;
         QTest::newRow("password, user gone") << "password" << "delete from management"
-                                             << QStringList{"你确定更改？", "密码更改失败，口令没有改变"};
+                                             << QStringList{"你确定更改？", "密码更改失败，口令没有改变"} << true;
     }
 
     void refusedChangesAreToldAndKeepTheTexts()
@@ -464,27 +499,13 @@ private slots:
         QFETCH(QString, action);
         QFETCH(QString, meanwhile);
         QFETCH(QStringList, messages);
+        QFETCH(bool, panelStays);
         addRows({{1, "a", "b", "c"}});
         auto w = open();
         clickRow(w->主界面_超级列表框, 0);
         MessageBoxes boxes;
         QList<QLineEdit*> panelBoxes;
-        QPushButton* go = nullptr;
-        if (action == "add") {
-            QTest::mouseClick(w->主界面_添加按钮, Qt::LeftButton);
-            panelBoxes = addBoxes(w.get());
-            go = w->主界面_添加用户按钮;
-        } else if (action == "change") {
-            QTest::mouseClick(w->主界面_更改内容, Qt::LeftButton);
-            panelBoxes = changeBoxes(w.get());
-            go = w->主界面_更改用户按钮1;
-        } else if (action == "password") {
-            QTest::mouseClick(w->主界面_更改口令, Qt::LeftButton);
-            panelBoxes = passwordBoxes(w.get());
-            go = w->主界面_更改口令密码按钮2;
-        } else {
-            go = action == "delete" ? w->主界面_删除按钮 : w->主界面_全部删除按钮;
-        }
+        QPushButton* go = startAction(w.get(), action, &panelBoxes);
         for (QLineEdit* b : panelBoxes)
             b->setText("typed");
         QVERIFY(dir_->exec(meanwhile.toStdString()));
@@ -492,8 +513,194 @@ private slots:
         QCOMPARE(boxes.texts(), messages);
         for (QLineEdit* b : panelBoxes)
             QCOMPARE(b->text(), QStringLiteral("typed"));
-        QCOMPARE(w->inPanelState(), !panelBoxes.isEmpty());
+        QCOMPARE(w->inPanelState(), panelStays);
+        if (!panelStays)
+            QCOMPARE(listedRows(w.get()), storedRows("alice"));
         QVERIFY(!w->主界面_外部数据库.inTransaction());
+    }
+
+    // Copy B of the program works on the entries copy A lists: A's change or delete of the entry it
+    // shows must not reach whatever B left under that number.
+    void staleRowsAreLeftAlone_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QStringList>("meanwhile");
+        QTest::addColumn<QString>("message");
+        const QStringList replaced{"delete from alice where ID=3", "insert into alice(ID,用户名,口令,备注) values('3','B-new','B-pw','')"};
+        const QStringList edited{"update alice set 备注='B-note' where ID=3"};
+        const QString elsewhere = QStringLiteral("该条目已被其他程序更改或删除，没有更改任何内容");
+        QTest::newRow("change, number given to a new entry") << "change" << replaced << elsewhere;
+        QTest::newRow("change, entry changed") << "change" << edited << elsewhere;
+        QTest::newRow("delete, number given to a new entry") << "delete" << replaced << elsewhere;
+        QTest::newRow("delete, entry changed") << "delete" << edited << elsewhere;
+    }
+
+    void staleRowsAreLeftAlone()
+    {
+        QFETCH(QString, action);
+        QFETCH(QStringList, meanwhile);
+        QFETCH(QString, message);
+        addRows({{1, "site1", "p1", ""}, {2, "site2", "p2", ""}, {3, "site3", "p3", "n3"}});
+        auto w = open();
+        clickRow(w->主界面_超级列表框, 2);
+        QCOMPARE(w->主界面_超级列表框->cellText(2, 1), QStringLiteral("site3"));
+        MessageBoxes boxes;
+        QList<QLineEdit*> panelBoxes;
+        QPushButton* go = startAction(w.get(), action, &panelBoxes);
+        for (QLineEdit* b : panelBoxes)
+            b->setText("A-typed");
+        for (const QString& statement : meanwhile)
+            QVERIFY(dir_->exec(statement.toStdString()));
+        const QList<QStringList> before = storedRows("alice");
+
+        QTest::mouseClick(go, Qt::LeftButton);
+        QCOMPARE(boxes.texts().last(), message);
+        QCOMPARE(storedRows("alice"), before);
+        QCOMPARE(listedRows(w.get()), before);
+        QVERIFY(!w->inPanelState());
+        QVERIFY(!w->主界面_外部数据库.inTransaction());
+    }
+
+    // Bytes that are no UTF-8 (written by some other tool) show as replacement characters; the
+    // entry is still the one the list shows, and can be changed and deleted.
+    void entriesStoredAsOtherBytesCanBeChanged_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<int>("rowsAfter");
+        QTest::newRow("change") << "change" << QStringList{"你确定更改？", "更改成功"} << 1;
+        QTest::newRow("delete") << "delete" << QStringList{"你确定删除？"} << 0;
+    }
+
+    void entriesStoredAsOtherBytesCanBeChanged()
+    {
+        QFETCH(QString, action);
+        QFETCH(QStringList, messages);
+        QFETCH(int, rowsAfter);
+        QVERIFY(dir_->exec("insert into alice(ID,用户名,口令,备注) values('1',CAST(X'D5C5C8FD' AS TEXT),'p','')"));
+        auto w = open();
+        clickRow(w->主界面_超级列表框, 0);
+        MessageBoxes boxes;
+        QList<QLineEdit*> panelBoxes;
+        QPushButton* go = startAction(w.get(), action, &panelBoxes);
+        for (QLineEdit* b : panelBoxes)
+            b->setText("typed");
+        QTest::mouseClick(go, Qt::LeftButton);
+        QCOMPARE(boxes.texts(), messages);
+        QCOMPARE(int(storedRows("alice").size()), rowsAfter);
+        if (rowsAfter == 1)
+            QCOMPARE(storedRows("alice").first().at(1), QStringLiteral("typed"));
+    }
+
+    // Another program holds the store's exclusive lock: every change waits once, for a bounded
+    // time, then says so and keeps what was typed; nothing is changed, nothing emptied.
+    void aBusyStoreIsToldInTime_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QStringList>("messages");
+        const QString busy = QStringLiteral("数据库正被其他程序使用，请稍后再试");
+        QTest::newRow("add") << "add" << QStringList{busy};
+        QTest::newRow("change") << "change" << QStringList{"你确定更改？", busy};
+        QTest::newRow("delete") << "delete" << QStringList{"你确定删除？", busy};
+        QTest::newRow("delete all") << "delete all" << QStringList{"你确定全部删除？", busy};
+        QTest::newRow("password") << "password" << QStringList{"你确定更改？", busy};
+    }
+
+    void aBusyStoreIsToldInTime()
+    {
+        QFETCH(QString, action);
+        QFETCH(QStringList, messages);
+        addRows({{1, "a", "b", "c"}, {2, "d", "e", "f"}});
+        auto w = open();
+        clickRow(w->主界面_超级列表框, 0);
+        const QList<QStringList> listed = listedRows(w.get());
+        MessageBoxes boxes;
+        QList<QLineEdit*> panelBoxes;
+        QPushButton* go = startAction(w.get(), action, &panelBoxes);
+        for (QLineEdit* b : panelBoxes)
+            b->setText("typed");
+        const QByteArray storeBefore = dir_->storeBytes();
+
+        store::Connection other;
+        QVERIFY(other.open(dir_->storePath(), store::kDatabasePassword));
+        QVERIFY(other.execute("BEGIN EXCLUSIVE").ok);
+        QList<Qt::CursorShape> cursors;
+        const store::WaitNotifier shown = store::setWaitNotifier({});
+        store::setWaitNotifier([&](bool waiting) {
+            shown(waiting);
+            const QCursor* c = QGuiApplication::overrideCursor();
+            cursors << (c ? c->shape() : Qt::ArrowCursor);
+        });
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseClick(go, Qt::LeftButton);
+        const qint64 took = clock.elapsed();
+        store::setWaitNotifier(shown);
+        other.rollback();
+
+        QCOMPARE(boxes.texts(), messages);
+        // One wait for the whole action, not one for each statement it runs.
+        QVERIFY2(took < 2 * store::kLockWait.count(), qPrintable(QString::number(took)));
+        QVERIFY(!cursors.isEmpty());
+        QCOMPARE(cursors.first(), Qt::WaitCursor);
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+        for (QLineEdit* b : panelBoxes)
+            QCOMPARE(b->text(), QStringLiteral("typed"));
+        QCOMPARE(w->inPanelState(), !panelBoxes.isEmpty());
+        QCOMPARE(listedRows(w.get()), listed);
+        QCOMPARE(dir_->storeBytes(), storeBefore);
+        QVERIFY(!w->主界面_外部数据库.inTransaction());
+    }
+
+    // A page of the entry table goes bad while the window is open: nothing is written to the file,
+    // and the list keeps what it showed.
+    void aDamagedStoreIsToldAndNeverWritten_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("add") << "add" << QStringList{"damaged"};
+        QTest::newRow("change") << "change" << QStringList{"你确定更改？", "damaged"};
+        QTest::newRow("delete") << "delete" << QStringList{"你确定删除？", "damaged"};
+        QTest::newRow("delete all") << "delete all" << QStringList{"你确定全部删除？", "damaged"};
+    }
+
+    void aDamagedStoreIsToldAndNeverWritten()
+    {
+        QFETCH(QString, action);
+        QFETCH(QStringList, messages);
+        for (int i = 1; i <= 300; ++i)
+            QVERIFY(dir_->addEntry("alice", {i, "site" + std::to_string(i), "pw", "note"}));
+        auto w = open();
+        QCOMPARE(w->主界面_超级列表框->rowCount(), 300);
+        clickRow(w->主界面_超级列表框, 0);
+        const QList<QStringList> listed = listedRows(w.get());
+        QVERIFY(dir_->damageTable("alice"));
+        const QByteArray storeBefore = dir_->storeBytes();
+        const QString damaged = shell::storeDamagedText(QString::fromStdString(dir_->storePath()));
+        messages.replaceInStrings(QStringLiteral("damaged"), damaged);
+        MessageBoxes boxes;
+        QList<QLineEdit*> panelBoxes;
+        QPushButton* go = startAction(w.get(), action, &panelBoxes);
+        for (QLineEdit* b : panelBoxes)
+            b->setText("typed");
+        QTest::mouseClick(go, Qt::LeftButton);
+        QCOMPARE(boxes.texts(), messages);
+        QVERIFY(damaged.contains(QString::fromStdString(dir_->storePath())));
+        for (QLineEdit* b : panelBoxes)
+            QCOMPARE(b->text(), QStringLiteral("typed"));
+        if (action == "add")
+            QTest::mouseClick(w->主界面_添加用户退出, Qt::LeftButton);
+        if (action == "change")
+            QTest::mouseClick(w->主界面_更改用户退出1, Qt::LeftButton);
+        // Once known, the damage keeps every later change away from the file.
+        boxes.clear();
+        QTest::mouseClick(w->主界面_更改口令, Qt::LeftButton);
+        w->主界面_更改口令密码编辑框1->setText("new");
+        w->主界面_更改口令密码编辑框2->setText("new");
+        QTest::mouseClick(w->主界面_更改口令密码按钮2, Qt::LeftButton);
+        QCOMPARE(boxes.texts(), (QStringList{"你确定更改？", damaged}));
+        QCOMPARE(dir_->storeBytes(), storeBefore);
+        QCOMPARE(listedRows(w.get()), listed);
     }
 
     // An older store: user "Bob" has no table of his own, user "bob" owns the table bob.

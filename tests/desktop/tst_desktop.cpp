@@ -194,6 +194,14 @@ int playScenario(const QString& way, const QString& programDir)
         b->主界面_返回按钮->click();
         QTest::qWait(100);
         signIn(*login, QStringLiteral("bad"), QStringLiteral("1"));
+    } else if (way == QLatin1String("login window closed")) {
+        // Back to the login window, then Esc there: the loop ends and Qt tears down, as when
+        // the program's main() returns.
+        b->主界面_返回按钮->click();
+        login->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(login, &QObject::destroyed, qApp, &QCoreApplication::quit);
+        QTimer::singleShot(100, login, [login] { QTest::keyClick(login->用户名_编辑框, Qt::Key_Escape); });
+        return QApplication::exec();
     }
     return 4;  // the program should have ended by now
 }
@@ -306,6 +314,7 @@ void TestDesktop::copiedTextOutlivesTheProgram_data()
     QTest::newRow("close box") << "close box" << true << 0;
     QTest::newRow("the fatal error's exit") << "fatal error" << true << 255;
     QTest::newRow("no clipboard manager: Esc still ends at once") << "Esc" << false << 0;
+    QTest::newRow("the login window closed, through Qt's own teardown") << "login window closed" << true << 0;
 }
 
 void TestDesktop::copiedTextOutlivesTheProgram()

@@ -5,6 +5,7 @@
 #include "skin/skin_data.h"
 #include "tests/support/skin_files.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -37,18 +38,31 @@ struct ProgramDir {
     QString path(const QString& name) const { return dir.filePath(name); }
     QString library() const { return path(QStringLiteral("SkinH_EL.dll")); }
 
-    bool run()
+    // Logs go elsewhere, so that the program directory can be made read-only or full.
+    QTemporaryDir logs;
+    QString log(const QString& name) const { return logs.filePath(name); }
+    QString dataHome;
+
+    // `shell`: a command run by sh in place of the program, which it ends by starting ("$0").
+    bool run(const QString& shell = {})
     {
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("answerboxes"));
         env.insert(QStringLiteral("QT_PLUGIN_PATH"), buildDir() + QStringLiteral("/testing/plugins"));
-        env.insert(QStringLiteral("VORBEL_ANSWER_LOG"), path(QStringLiteral("answers.txt")));
-        env.insert(QStringLiteral("VORBEL_SKIN_RECORD"), path(QStringLiteral("record.txt")));
+        env.insert(QStringLiteral("VORBEL_ANSWER_LOG"), log(QStringLiteral("answers.txt")));
+        env.insert(QStringLiteral("VORBEL_SKIN_RECORD"), log(QStringLiteral("record.txt")));
+        env.insert(QStringLiteral("BUILD"), buildDir());
+        // An unwritable folder sends the program to the user's data folder: never the real one.
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome.isEmpty() ? log(QStringLiteral("data")) : dataHome);
         child.setProcessEnvironment(env);
         child.setWorkingDirectory(dir.path());
-        child.start(path(QStringLiteral("vorbel")), {});
+        if (shell.isEmpty())
+            child.start(path(QStringLiteral("vorbel")), {});
+        else
+            child.start(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-ec"), shell,
+                                                    path(QStringLiteral("vorbel"))});
         if (!child.waitForFinished(60000)) {
             child.kill();
             child.waitForFinished();
@@ -57,8 +71,8 @@ struct ProgramDir {
         if (child.exitStatus() != QProcess::NormalExit)
             return false;
         exitCode = child.exitCode();
-        answers = QString::fromUtf8(readFile(path(QStringLiteral("answers.txt")))).split(u'\n', Qt::SkipEmptyParts);
-        record = QString::fromUtf8(readFile(path(QStringLiteral("record.txt"))));
+        answers = QString::fromUtf8(readFile(log(QStringLiteral("answers.txt")))).split(u'\n', Qt::SkipEmptyParts);
+        record = QString::fromUtf8(readFile(log(QStringLiteral("record.txt"))));
         return true;
     }
 };
@@ -138,6 +152,66 @@ private slots:
         QCOMPARE(program.answers, QStringList{QStringLiteral("box ") + shell::skinFailureText()});
         QCOMPARE(program.exitCode, 255);
         QCOMPARE(readFile(program.library()), content);
+    }
+
+    // The library cannot be written beside the program: the copy the program carries is used.
+    void aFolderWithoutRoomStillGetsTheSkin_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("read-only mount") << "read-only";
+        QTest::newRow("immutable folder") << "immutable";
+        QTest::newRow("full disk") << "full";
+    }
+    void aFolderWithoutRoomStillGetsTheSkin()
+    {
+        QFETCH(QString, folder);
+        ProgramDir program;
+        // A copy that cannot write its own folder keeps its store in the user's data folder; here
+        // that folder lies inside the program's, and has no room either.
+        program.dataHome = program.path(QStringLiteral("data"));
+        const QString dataFolder = program.dataHome + QStringLiteral("/vorbel");
+        QVERIFY(QDir().mkpath(dataFolder));
+        QVERIFY(QFile::copy(buildDir() + QStringLiteral("/management.mdb"), dataFolder + QStringLiteral("/management.mdb")));
+        QString shell = QStringLiteral("exec \"$0\"");
+        if (folder == QLatin1String("read-only")) {
+            if (QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-ec"),
+                                                              QStringLiteral("mount --bind \"$0\" \"$0\"; mount -o remount,ro,bind \"$0\" \"$0\""),
+                                                              program.dir.path()})
+                != 0)
+                QSKIP("no read-only bind mount here");
+            shell = QStringLiteral("d=$(dirname \"$0\"); mount --bind \"$d\" \"$d\"; mount -o remount,ro,bind \"$d\" \"$d\"; exec \"$0\"");
+        } else if (folder == QLatin1String("full")) {
+            // A small file system over the folder, holding the program and its store, filled to the last block.
+            shell = QStringLiteral(
+                "d=$(dirname \"$0\"); mount -t tmpfs -o size=4m tmpfs \"$d\"; cp \"$BUILD/vorbel\" \"$BUILD/management.mdb\" \"$d/\"; "
+                "cat /dev/zero > \"$d/filler\" 2>/dev/null || true; exec \"$0\"");
+            if (QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-ec"),
+                                                              QStringLiteral("mount -t tmpfs -o size=4m tmpfs \"$0\""), program.dir.path()})
+                != 0)
+                QSKIP("no file system can be mounted here");
+        }
+        struct Immutable {
+            QStringList paths;
+            ~Immutable()
+            {
+                for (const QString& path : paths)
+                    QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), path});
+            }
+        } immutable;
+        if (folder == QLatin1String("immutable")) {
+            for (const QString& path : {program.dir.path(), dataFolder}) {
+                if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path}) != 0)
+                    QSKIP("the file system has no immutable attribute");
+                immutable.paths << path;
+            }
+        }
+
+        QVERIFY(program.run(shell));
+        QVERIFY2(!program.answers.contains(QStringLiteral("box ") + shell::skinFailureText()), qPrintable(program.answers.join(u'\n')));
+        QVERIFY(program.answers.contains(kLoginShown));
+        QCOMPARE(program.exitCode, 0);
+        QVERIFY(!QFile::exists(program.library()));
+        QVERIFY(!QFile::exists(dataFolder + QStringLiteral("/SkinH_EL.dll")));
     }
 };
 

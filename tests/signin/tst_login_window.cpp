@@ -1,17 +1,23 @@
 // The login window on real widgets over a real store in a temporary program directory.
 #include "book/main_window.h"
 #include "shell/startup.h"
+#include "shell/store_problem.h"
 #include "shell/text936.h"
 #include "signin/login_window.h"
 #include "tests/support/message_boxes.h"
 #include "tests/support/program_dir.h"
 #include "store/keys.h"
+#include "tests/support/skin_files.h"
 
 #include <sqlite3.h>
 
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QScopeGuard>
 
@@ -50,6 +56,8 @@ private slots:
     void signInRules();
     void lastUserAtStart_data();
     void lastUserAtStart();
+    void lastUserReplacesALink_data();
+    void lastUserReplacesALink();
     void spaceRefusedPasteKept();
     void boxesTakeSixteenBytes();
     void enterStartsOneAttempt_data();
@@ -58,6 +66,8 @@ private slots:
     void signInBeforeTheStoreIsOpen();
     void storeUnavailableAtStart_data();
     void storeUnavailableAtStart();
+    void unreadableStoreAtSignIn_data();
+    void unreadableStoreAtSignIn();
     void readOnlyStoreToldAtStart_data();
     void readOnlyStoreToldAtStart();
     void escapeClosesTheWindow();
@@ -165,27 +175,33 @@ void TestLoginWindow::signInRules()
 
 void TestLoginWindow::lastUserAtStart_data()
 {
-    QTest::addColumn<bool>("fileThere");
+    QTest::addColumn<QString>("file");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("missing file") << false << QByteArray() << QString();
-    QTest::newRow("empty file") << true << QByteArray() << QString();
-    QTest::newRow("a name") << true << QByteArray("alice") << QStringLiteral("alice");
-    QTest::newRow("a Chinese name") << true << QByteArray("\xd5\xc5\xc8\xfd") << QStringLiteral("张三");
-    QTest::newRow("text ends at a zero byte") << true << QByteArray("bob\0tail", 8) << QStringLiteral("bob");
-    QTest::newRow("longer than 16 bytes is shown whole") << true << shell::toCodePage936(QStringLiteral("一二三四五六七八九十"))
+    QTest::newRow("missing file") << "missing" << QByteArray() << QString();
+    QTest::newRow("empty file") << "file" << QByteArray() << QString();
+    QTest::newRow("a name") << "file" << QByteArray("alice") << QStringLiteral("alice");
+    QTest::newRow("a Chinese name") << "file" << QByteArray("\xd5\xc5\xc8\xfd") << QStringLiteral("张三");
+    QTest::newRow("text ends at a zero byte") << "file" << QByteArray("bob\0tail", 8) << QStringLiteral("bob");
+    QTest::newRow("longer than 16 bytes is shown whole") << "file" << shell::toCodePage936(QStringLiteral("一二三四五六七八九十"))
                                                          << QStringLiteral("一二三四五六七八九十");
+    QTest::newRow("only the first 64 KB are read")
+        << "file" << QByteArray(200 * 1024, 'a') << QString(signin::kLastUserReadLimit, u'a');
+    // Nothing will ever write to it: reading must not wait for a writer.
+    QTest::newRow("a pipe") << "pipe" << QByteArray() << QString();
 }
 
 void TestLoginWindow::lastUserAtStart()
 {
-    QFETCH(bool, fileThere);
+    QFETCH(QString, file);
     QFETCH(QByteArray, bytes);
     QFETCH(QString, shown);
     ProgramDir dir;
-    if (fileThere) dir.writeFile(QStringLiteral("skin.ini"), bytes);
+    if (file == QLatin1String("file")) dir.writeFile(QStringLiteral("skin.ini"), bytes);
+    if (file == QLatin1String("pipe")) QCOMPARE(::mkfifo(QFile::encodeName(dir.file(QStringLiteral("skin.ini"))).constData(), 0600), 0);
     signin::LoginWindow w(dir.path());
-    QCOMPARE(w.用户名_编辑框->text(), shown);
+    QCOMPARE(signin::readLastUser(dir.path()), shown);
+    QCOMPARE(w.用户名_编辑框->text(), shown.left(w.用户名_编辑框->maxLength()));
     QCOMPARE(w.focusWidget(), shown.isEmpty() ? w.用户名_编辑框 : w.口令_编辑框);
     // The store is opened once the window has been painted.
     QVERIFY(!w.登陆_外部数据库.isOpen());
@@ -202,7 +218,9 @@ void TestLoginWindow::signInBeforeTheStoreIsOpen_data()
     QTest::addColumn<QByteArray>("lastUser");
     QTest::newRow("accepted") << true << "secret" << QStringList() << QByteArray("alice");
     QTest::newRow("wrong password") << true << "x" << QStringList{"您输入的口令错误！"} << QByteArray("alice");
-    QTest::newRow("no store") << false << "secret" << QStringList{"", "此用户没有创建"} << QByteArray();
+    // The start says the store cannot be opened; the attempt then keeps the texts, as every
+    // attempt that could not read the store does.
+    QTest::newRow("no store") << false << "secret" << QStringList{""} << QByteArray("alice");
 }
 
 void TestLoginWindow::signInBeforeTheStoreIsOpen()
@@ -233,6 +251,42 @@ void TestLoginWindow::signInBeforeTheStoreIsOpen()
     QTest::qWait(50);
     QCOMPARE(w.connectionOpens(), 1);
     QCOMPARE(boxes.texts(), messages);
+}
+
+// The name replaces whatever bears the file's name; a file a link points to is never written.
+void TestLoginWindow::lastUserReplacesALink_data()
+{
+    QTest::addColumn<bool>("targetThere");
+    QTest::newRow("link to a file") << true;
+    QTest::newRow("link to nowhere") << false;
+}
+
+void TestLoginWindow::lastUserReplacesALink()
+{
+    QFETCH(bool, targetThere);
+    ProgramDir dir;
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("target"));
+    if (targetThere) QVERIFY(testsupport::writeFile(target, "someone else's"));
+    const QString skinIni = dir.file(QStringLiteral("skin.ini"));
+    QVERIFY(QFile::link(target, skinIni));
+    dir.addUser(QStringLiteral("张三"), QStringLiteral("pw"));
+    testsupport::MessageBoxes boxes;
+    signin::LoginWindow w(dir.path());
+    w.用户名_编辑框->setText(QStringLiteral("张三"));
+    w.口令_编辑框->setText(QStringLiteral("wrong"));
+    w.登陆_按钮->click();
+
+    QCOMPARE(QFileInfo(skinIni).isSymLink(), false);
+    QCOMPARE(dir.readFile(QStringLiteral("skin.ini")), shell::toCodePage936(QStringLiteral("张三")));
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(skinIni).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, 0600u);
+    QCOMPARE(QFile::exists(target), targetThere);
+    if (targetThere) QCOMPARE(testsupport::readFile(target), QByteArray("someone else's"));
+    // No temporary file is left behind.
+    QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("*skin.ini*")}, QDir::Files | QDir::Hidden | QDir::System),
+             QStringList{QStringLiteral("skin.ini")});
 }
 
 void TestLoginWindow::spaceRefusedPasteKept()
@@ -321,12 +375,71 @@ void TestLoginWindow::storeUnavailableAtStart()
     w.show();
     QTRY_COMPARE(boxes.texts(), QStringList{shell::storeUnavailableText(path)});
     QVERIFY(boxes.texts().first().contains(QStringLiteral("management.mdb")));
-    // Then the flows go on as usual, with what an unreachable store reads.
+    // A sign-in tries the store again, and says it still cannot be opened rather than that the
+    // user is missing; the texts stay.
     w.用户名_编辑框->setText(QStringLiteral("alice"));
     w.口令_编辑框->setText(QStringLiteral("secret"));
     w.登陆_按钮->click();
-    QCOMPARE(boxes.texts().last(), QStringLiteral("此用户没有创建"));
-    QCOMPARE(boxes.texts().size(), 2);
+    QCOMPARE(boxes.texts(), (QStringList{shell::storeUnavailableText(path), shell::storeUnavailableText(path)}));
+    QCOMPARE(w.用户名_编辑框->text(), QStringLiteral("alice"));
+    QCOMPARE(w.口令_编辑框->text(), QStringLiteral("secret"));
+}
+
+// A store that cannot be read is never taken for a missing user or an empty book: the user is
+// told, the texts stay, no window opens and nothing is written to the file.
+void TestLoginWindow::unreadableStoreAtSignIn_data()
+{
+    QTest::addColumn<QString>("trouble");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("damaged user directory") << "management" << "damaged";
+    QTest::newRow("damaged entry table") << "alice" << "damaged";
+    QTest::newRow("another program holds the store") << "lock" << "busy";
+}
+
+void TestLoginWindow::unreadableStoreAtSignIn()
+{
+    QFETCH(QString, trouble);
+    QFETCH(QString, message);
+    ProgramDir dir;
+    dir.addUser(QStringLiteral("alice"), QStringLiteral("secret"));
+    for (int i = 0; i < 300; ++i) dir.addEntry(QStringLiteral("alice"), QStringLiteral("site%1").arg(i), QStringLiteral("pw"), {});
+    const QString path = QString::fromStdString(dir.storePath());
+    testsupport::MessageBoxes boxes;
+    signin::LoginWindow w(dir.path());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTRY_VERIFY(w.登陆_外部数据库.isOpen());
+    store::Connection other;
+    if (trouble == QLatin1String("lock")) {
+        QVERIFY(other.open(dir.storePath(), store::kDatabasePassword));
+        QVERIFY(other.execute("BEGIN EXCLUSIVE").ok);
+    } else {
+        QVERIFY(dir.damageTable(trouble));
+    }
+    const QByteArray before = dir.readFile(QStringLiteral("management.mdb"));
+    w.用户名_编辑框->setText(QStringLiteral("alice"));
+    w.口令_编辑框->setText(QStringLiteral("secret"));
+    QElapsedTimer clock;
+    clock.start();
+    w.登陆_按钮->click();
+    const qint64 took = clock.elapsed();
+    other.rollback();
+
+    QCOMPARE(boxes.texts(), QStringList{message == QLatin1String("busy") ? shell::storeBusyText() : shell::storeDamagedText(path)});
+    if (message != QLatin1String("busy")) QVERIFY(boxes.texts().first().contains(QStringLiteral("management.mdb")));
+    QVERIFY2(took < 2 * store::kLockWait.count(), qPrintable(QString::number(took)));
+    QCOMPARE(w.用户名_编辑框->text(), QStringLiteral("alice"));
+    QCOMPARE(w.口令_编辑框->text(), QStringLiteral("secret"));
+    QVERIFY(w.isVisible());
+    QCOMPARE(mainWindows(), 0);
+    QVERIFY(w.登陆_外部数据库.isOpen());
+    QCOMPARE(dir.readFile(QStringLiteral("management.mdb")), before);
+
+    // Once the store can be read again, the same texts sign in.
+    if (message == QLatin1String("busy")) {
+        w.登陆_按钮->click();
+        QCOMPARE(mainWindows(), 1);
+    }
 }
 
 void TestLoginWindow::readOnlyStoreToldAtStart_data()

@@ -1,6 +1,7 @@
 // The new-user and user-administration windows on real widgets over a real store.
 #include "shell/message_box.h"
 #include "shell/startup.h"
+#include "shell/store_problem.h"
 #include "signin/admin_window.h"
 #include "signin/login_window.h"
 #include "signin/new_user_window.h"
@@ -76,6 +77,8 @@ private slots:
     void enterStartsOneCreationAttempt_data();
     void enterStartsOneCreationAttempt();
     void refusedInsertIsNotASuccess();
+    void creationOverAnUnreadableStore_data();
+    void creationOverAnUnreadableStore();
     void waysOutOfTheNewUserWindow_data();
     void waysOutOfTheNewUserWindow();
 
@@ -274,6 +277,45 @@ void TestUserWindows::refusedInsertIsNotASuccess()
     QCOMPARE(handedBack, 0);
     QVERIFY(dir.users().isEmpty());
     QVERIFY(!dir.tableExists(QStringLiteral("carol")));
+}
+
+// The store cannot be read or is held by another program: the name is not taken for free, the
+// user is told why, the texts stay, and nothing is written.
+void TestUserWindows::creationOverAnUnreadableStore_data()
+{
+    QTest::addColumn<QString>("trouble");
+    QTest::newRow("damaged user directory") << "damaged";
+    QTest::newRow("another program holds the store") << "busy";
+}
+
+void TestUserWindows::creationOverAnUnreadableStore()
+{
+    QFETCH(QString, trouble);
+    ProgramDir dir;
+    dir.addUser(QStringLiteral("alice"), QStringLiteral("a"));
+    MessageBoxes boxes;
+    int handedBack = 0;
+    signin::NewUserWindow w(dir.path(), [&] { ++handedBack; });
+    w.show();
+    store::Connection other;
+    if (trouble == QLatin1String("busy")) {
+        QVERIFY(other.open(dir.storePath(), store::kDatabasePassword));
+        QVERIFY(other.execute("BEGIN EXCLUSIVE").ok);
+    } else {
+        QVERIFY(dir.damageTable(QStringLiteral("management")));
+    }
+    const QByteArray before = dir.readFile(QStringLiteral("management.mdb"));
+    w.新建用户名_编辑框->setText(QStringLiteral("carol"));
+    w.新建密码_编辑框->setText(QStringLiteral("p"));
+    w.新建密码_编辑框1->setText(QStringLiteral("p"));
+    w.新建_按钮->click();
+    other.rollback();
+    const QString path = QString::fromStdString(dir.storePath());
+    QCOMPARE(boxes.texts(), QStringList{trouble == QLatin1String("busy") ? shell::storeBusyText() : shell::storeDamagedText(path)});
+    QCOMPARE(w.新建用户名_编辑框->text(), QStringLiteral("carol"));
+    QCOMPARE(w.新建密码_编辑框->text(), QStringLiteral("p"));
+    QCOMPARE(handedBack, 0);
+    QCOMPARE(dir.readFile(QStringLiteral("management.mdb")), before);
 }
 
 void TestUserWindows::waysOutOfTheNewUserWindow_data()

@@ -104,6 +104,23 @@ QString ProgramDir::storedPassword(const QString& user)
     return QString::fromStdString(store::readAsText(c.query(store::sql::userLookup(utf8(user))).read("password1")));
 }
 
+bool ProgramDir::damageTable(const QString& table)
+{
+    int page = 0;
+    {
+        store::Connection c;
+        if (!c.open(storePath(), store::kDatabasePassword)) return false;
+        const store::Result r = c.query("select rootpage from sqlite_master where name='" + store::sql::quote(utf8(table)) + "'");
+        page = r.read(1).number;
+        // A write of another program: connections that keep pages in memory read them again.
+        if (!c.execute("create table damage_ahead (x INT)").ok || !c.execute("drop table damage_ahead").ok) return false;
+    }
+    if (page < 2) return false;
+    QFile f(QString::fromStdString(storePath()));
+    if (!f.open(QIODevice::ReadWrite) || !f.seek(qint64(page - 1) * kStorePageSize + kStorePageSize / 2)) return false;
+    return f.write(QByteArray(16, '\x5a')) == 16;
+}
+
 QByteArray ProgramDir::readFile(const QString& name) const
 {
     QFile f(file(name));

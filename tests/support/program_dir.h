@@ -34,6 +34,10 @@ public:
     QStringList entries(const QString& user);     // "account|password|note", in the store's order
     bool tableExists(const QString& exactName);   // byte for byte
     QString storedPassword(const QString& user);
+    // Overwrites bytes in the middle of the table's first page, as a failing disk would: every
+    // read of that table then fails. False when the table is not there.
+    bool damageTable(const QString& table);
+    static constexpr int kStorePageSize = 1024;
 
     QByteArray readFile(const QString& name) const;
     void writeFile(const QString& name, const QByteArray& bytes) const;

@@ -1,0 +1,137 @@
+// Another program holds the store: how long an action waits before the user is told, and what
+// the check of the listed entry costs a change.
+#include "book/main_window.h"
+#include "shell/message_box.h"
+#include "signin/login_window.h"
+#include "store/store.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <string>
+
+namespace {
+
+// A program directory with one user holding `entries` entries.
+class Store {
+public:
+    explicit Store(int entries)
+    {
+        const QString maker = QCoreApplication::applicationDirPath() + QStringLiteral("/../make-store");
+        QProcess::execute(maker, {path()});
+        store::Connection c;
+        c.open(path().toStdString(), store::kDatabasePassword);
+        c.execute(store::sql::userInsert("bench", "pw", "pw"));
+        c.execute(store::sql::entryTableCreate("bench"));
+        c.begin();
+        for (int i = 1; i <= entries; ++i)
+            c.execute(store::sql::entryInsert("bench", std::to_string(i), "user" + std::to_string(i), "pw", "note"));
+        c.commit();
+    }
+    QString dir() const { return dir_.path(); }
+    QString path() const { return dir_.path() + QStringLiteral("/management.mdb"); }
+
+private:
+    QTemporaryDir dir_;
+};
+
+// The other program: holds the store's exclusive lock while it lives.
+struct OtherProgram {
+    store::Connection c;
+    explicit OtherProgram(const Store& s)
+    {
+        c.open(s.path().toStdString(), store::kDatabasePassword);
+        c.execute("BEGIN EXCLUSIVE");
+    }
+    ~OtherProgram() { c.rollback(); }
+};
+
+// From the click on the panel's "更改" to the busy message; the box is answered at once.
+void BM_ChangeUntilBusyMessage(benchmark::State& state)
+{
+    Store s(1000);
+    book::MainWindow w(s.dir(), {[] { return QStringLiteral("bench"); }, [] {}});
+    QElapsedTimer clock;
+    qint64 toldAfter = -1;
+    w.setMessageFunction([&](const QString& text, shell::Buttons) {
+        if (text.startsWith(QStringLiteral("数据库正被其他程序使用")))
+            toldAfter = clock.nsecsElapsed();
+        return shell::kAnswerOk;
+    });
+    w.show();
+    w.主界面_超级列表框->selectRow(500);
+    w.openChangePanel();
+    OtherProgram other(s);
+    for (auto _ : state) {
+        toldAfter = -1;
+        clock.start();
+        w.changeEntry();
+        if (toldAfter < 0) {
+            state.SkipWithError("no busy message");
+            break;
+        }
+        state.SetIterationTime(static_cast<double>(toldAfter) / 1e9);
+    }
+}
+BENCHMARK(BM_ChangeUntilBusyMessage)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// From the sign-in to the busy message box on the screen.
+void BM_SignInUntilBusyMessage(benchmark::State& state)
+{
+    Store s(1000);
+    signin::LoginWindow login(s.dir());
+    login.show();
+    OtherProgram other(s);
+    for (auto _ : state) {
+        login.用户名_编辑框->setText(QStringLiteral("bench"));
+        login.口令_编辑框->setText(QStringLiteral("pw"));
+        QElapsedTimer clock;
+        qint64 shownAfter = -1;
+        // Runs inside the box's own loop: the box is up.
+        QTimer::singleShot(0, [&] {
+            shownAfter = clock.nsecsElapsed();
+            if (QWidget* box = QApplication::activeModalWidget())
+                box->close();
+        });
+        clock.start();
+        login.signIn();
+        if (shownAfter < 0) {
+            state.SkipWithError("no message box");
+            break;
+        }
+        state.SetIterationTime(static_cast<double>(shownAfter) / 1e9);
+    }
+}
+BENCHMARK(BM_SignInUntilBusyMessage)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The check under the write lock before an update: the read of the texts under one number.
+void BM_CheckListedEntry(benchmark::State& state)
+{
+    Store s(static_cast<int>(state.range(0)));
+    store::Connection c;
+    c.open(s.path().toStdString(), store::kDatabasePassword);
+    const std::string statement = store::sql::entryByNumber("bench", std::to_string(state.range(0) / 2));
+    for (auto _ : state) {
+        store::Result r = c.query(statement);
+        benchmark::DoNotOptimize(r.atEnd());
+    }
+}
+BENCHMARK(BM_CheckListedEntry)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
