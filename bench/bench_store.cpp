@@ -45,8 +45,9 @@ std::string newStore(const std::string& name)
     fs::remove(path);
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    const std::string sql = "PRAGMA key='" + kPw + "';CREATE TABLE management (username TEXT, password1 TEXT, password2 TEXT);";
-    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (!keys::keyConnection(db, kPw)
+        || sqlite3_exec(db, "CREATE TABLE management (username TEXT, password1 TEXT, password2 TEXT);", nullptr,
+                        nullptr, nullptr) != SQLITE_OK)
         std::abort();
     sqlite3_close(db);
     return path;
@@ -146,11 +147,10 @@ BENCHMARK(BM_OpenQueryClose_Later)->Unit(benchmark::kMicrosecond);
 static void BM_OpenQueryClose_Passphrase(benchmark::State& state)
 {
     const std::string path = newStore("open.mdb");
-    const std::string pragma = "PRAGMA key='" + kPw + "';";
     for (auto _ : state) {
         sqlite3* db = nullptr;
         sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        sqlite3_exec(db, pragma.c_str(), nullptr, nullptr, nullptr);
+        keys::keyConnection(db, kPw);
         sqlite3_exec(db, sql::userLookup("bob").c_str(), nullptr, nullptr, nullptr);
         sqlite3_close(db);
     }
@@ -176,7 +176,7 @@ static void BM_Listing_BareSqlite(benchmark::State& state)
     const std::string key = keys::rawKeyFor(path, kPw);
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_key(db, key.data(), static_cast<int>(key.size()));
+    keys::keyConnection(db, key);
     const std::string listing = sql::entryListing("bench");
     for (auto _ : state) {
         sqlite3_stmt* st = nullptr;
@@ -274,4 +274,14 @@ static void BM_NewUserNameCheck(benchmark::State& state)
 }
 BENCHMARK(BM_NewUserNameCheck)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // Figures differ between library versions: the run says which one it measured.
+    benchmark::AddCustomContext("sqlcipher", keys::libraryVersion());
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

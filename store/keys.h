@@ -1,12 +1,17 @@
-// Raw SQLCipher keys, derived once per process for each password and file salt.
+// Raw SQLCipher keys, derived once per process for each password and file salt, and the one file
+// format they are derived for.
 #pragma once
 
 #include <string>
 #include <thread>
 
+struct sqlite3;
+
 namespace store::keys {
 
-// SQLCipher 3's defaults: PBKDF2-HMAC-SHA1, 64,000 rounds, 32-byte key, the file's first 16 bytes as salt.
+// Every store has SQLCipher 3's format, whatever library opens it: 1,024-byte pages, HMAC-SHA1,
+// and its key derivation: PBKDF2-HMAC-SHA1, 64,000 rounds, 32-byte key, the file's first 16
+// bytes as salt.
 inline constexpr int kRounds = 64000;
 inline constexpr int kKeyBytes = 32;
 inline constexpr int kSaltBytes = 16;
@@ -15,6 +20,13 @@ inline constexpr int kSaltBytes = 16;
 // (missing, unreadable, or shorter than a salt: no store at all). A derivation of the same key
 // already under way in another thread is waited for, not run twice.
 std::string rawKeyFor(const std::string& filePath, const std::string& password);
+
+// Keys a connection opened just now and selects the store format on it, before its first read.
+// `key` is the passphrase or a raw key from rawKeyFor. False when the library refuses either.
+bool keyConnection(sqlite3* db, const std::string& key);
+
+// The SQLCipher version the library reports when it runs ("3.4.1", "4.5.5 community"), or "".
+const std::string& libraryVersion();
 
 // Forgets every derived key, so the next open derives again as the first in a process does (benchmarks).
 void forgetDerivedKeys();

@@ -1,5 +1,6 @@
 #include "store/new_store.h"
 
+#include "store/keys.h"
 #include "store/store.h"
 
 #include <sqlite3.h>
@@ -40,10 +41,11 @@ NewStore writeEmptyStore(const std::string& path, std::string* error)
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         why = db ? sqlite3_errmsg(db) : "cannot open";
     } else {
-        const std::string sql = std::string("PRAGMA key='") + kDatabasePassword + "';"
-                                "CREATE TABLE management (username TEXT, password1 TEXT, password2 TEXT);";
         char* err = nullptr;
-        if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK)
+        if (!keys::keyConnection(db, kDatabasePassword))
+            why = "the library cannot key the store";
+        else if (sqlite3_exec(db, "CREATE TABLE management (username TEXT, password1 TEXT, password2 TEXT);", nullptr,
+                              nullptr, &err) != SQLITE_OK)
             why = err ? err : "failed";
         sqlite3_free(err);
     }

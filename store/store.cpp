@@ -643,7 +643,7 @@ bool Connection::open(const std::string& filePath, const std::string& password)
     }
     sqlite3_busy_handler(db, waitForLock, nullptr);
     // SQLCipher takes any key; only a read shows whether it was the right one.
-    bool ok = sqlite3_key(db, key.data(), static_cast<int>(key.size())) == SQLITE_OK
+    bool ok = keys::keyConnection(db, key)
               && sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
     if (!ok) {
         m.error = "cannot read " + filePath + ": " + sqlite3_errmsg(db);

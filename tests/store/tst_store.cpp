@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -51,6 +52,25 @@ bool addEntry(Connection& c, const std::string& table, const std::string& user, 
         return false;
     }
     return c.commit();
+}
+
+// What the stock shell prints for `script` run on the file after keying it with the password, or
+// "" when it did not finish. A SQLCipher 4 shell needs the compatibility pragma; 3 ignores it.
+QString shellOutput(const std::string& path, const QString& script)
+{
+    QProcess shell;
+    shell.start("sqlcipher", {q(path)});
+    shell.write("PRAGMA key='" + QByteArray(kDatabasePassword) + "';\nPRAGMA cipher_compatibility = 3;\n"
+                + script.toUtf8());
+    shell.closeWriteChannel();
+    if (!shell.waitForFinished(20000))
+        return {};
+    return QString::fromUtf8(shell.readAllStandardOutput());
+}
+
+bool haveShell()
+{
+    return !QStandardPaths::findExecutable("sqlcipher").isEmpty();
 }
 
 }  // namespace
@@ -103,7 +123,12 @@ private slots:
     void keptResultsAreBounded();
     void fatalDataType();
     void fileIsEncryptedAndStandard();
+    void storesFromOtherLibraries_data();
+    void storesFromOtherLibraries();
     void makeStoreNeverOverwrites();
+    void failuresSayWhy_data();
+    void failuresSayWhy();
+    void oneWaitPerAction();
     void twoProcesses();
     void killedMidTransaction();
 };
@@ -745,15 +770,61 @@ void TestStore::fileIsEncryptedAndStandard()
         QVERIFY2(!bytes.contains(plain), plain);
 
     // The stock shell reads a file written with the derived raw key, keyed by the password.
-    if (QStandardPaths::findExecutable("sqlcipher").isEmpty())
+    if (!haveShell())
         QSKIP("sqlcipher shell not installed");
-    QProcess shell;
-    shell.start("sqlcipher", {q(path)});
-    shell.write("PRAGMA key='qtv48215mp';\nselect count(*) from management;\nselect 备注 from plainname;\n"
-                "PRAGMA integrity_check;\n");
-    shell.closeWriteChannel();
-    QVERIFY(shell.waitForFinished(20000));
-    QCOMPARE(QString::fromUtf8(shell.readAllStandardOutput()), QString("1\nnotetext\nok\n"));
+    QCOMPARE(shellOutput(path, "select count(*) from management;\nselect 备注 from plainname;\nPRAGMA integrity_check;\n"),
+             QString("1\nnotetext\nok\n"));
+}
+
+void TestStore::storesFromOtherLibraries_data()
+{
+    QTest::addColumn<QString>("origin");
+    QTest::newRow("SQLCipher 3.4.1's shell, two entries") << "fixture";
+    QTest::newRow("make-store of the other library's build") << "other build";
+}
+
+void TestStore::storesFromOtherLibraries()
+{
+    // One file format on every library version: a store another one wrote opens and takes changes
+    // here, and SQLCipher 3 still reads it afterwards.
+    QFETCH(QString, origin);
+    QTemporaryDir dir;
+    const std::string path = storePath(s(dir.path()));
+    QStringList users;
+    if (origin == "fixture") {
+        QVERIFY(QFile::copy(qEnvironmentVariable("VORBEL_SOURCE_DIR") + "/tests/store/fixtures/sqlcipher3.mdb", q(path)));
+        QVERIFY(QFile(q(path)).setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+        users << "张三";
+    } else {
+        const QString other = qEnvironmentVariable("VORBEL_OTHER_BUILD_DIR");
+        if (other.isEmpty())
+            QSKIP("VORBEL_OTHER_BUILD_DIR names no other build (tools/test sets it)");
+        QCOMPARE(QProcess::execute(other + "/make-store", {q(path)}), 0);
+    }
+    {
+        Connection c;
+        QVERIFY2(c.open(path, kPw), c.lastError().c_str());
+        QStringList read;
+        for (Result r = c.query(sql::userList()); !r.atEnd(); r.moveNext())
+            read << q(r.read("username").text);
+        QCOMPARE(read, users);
+        if (origin == "fixture") {
+            Result r = c.query(sql::entryListing("张三"));
+            r.moveNext();
+            QCOMPARE(q(r.read("备注").text), QString("007"));
+            QVERIFY(addEntry(c, "张三", "new", "pw", "added here"));
+        }
+        QVERIFY(c.execute(sql::userInsert("bob", "p", "p")).ok);
+        QVERIFY(c.execute(sql::entryTableCreate("bob")).ok);
+        QVERIFY(addEntry(c, "bob", "u", "pw", "bob's note"));
+    }
+    Connection again;
+    QVERIFY(again.open(path, kPw));
+    QCOMPARE(rowCount(again, "management"), users.size() + 1);
+    QCOMPARE(q(again.query(sql::entryListing("bob")).read("备注").text), QString("bob's note"));
+    if (!haveShell())
+        QSKIP("sqlcipher shell not installed");
+    QCOMPARE(shellOutput(path, "select 备注 from bob;\nPRAGMA integrity_check;\n"), QString("bob's note\nok\n"));
 }
 
 void TestStore::makeStoreNeverOverwrites()
@@ -781,6 +852,85 @@ void TestStore::makeStoreNeverOverwrites()
     QVERIFY(QFile::link(target, link));
     QVERIFY(QProcess::execute(makeStore, {link}) != 0);
     QVERIFY(!QFile::exists(target));
+}
+
+// A failed read says whether the statement or the store was at fault.
+void TestStore::failuresSayWhy_data()
+{
+    QTest::addColumn<QString>("trouble");
+    QTest::addColumn<int>("failure");
+    QTest::newRow("no such table") << "no table" << int(Failure::Refused);
+    QTest::newRow("another connection holds the store") << "lock" << int(Failure::Busy);
+    QTest::newRow("a damaged page") << "damage" << int(Failure::Damaged);
+    QTest::newRow("closed connection") << "closed" << int(Failure::Unreadable);
+}
+
+void TestStore::failuresSayWhy()
+{
+    QFETCH(QString, trouble);
+    QFETCH(int, failure);
+    const std::string path = freshStore();
+    Connection c, other;
+    QVERIFY(c.open(path, kPw));
+    QVERIFY(c.execute(sql::entryTableCreate("alice")).ok);
+    QVERIFY(c.begin());
+    for (int i = 1; i <= 200; ++i)
+        QVERIFY(c.execute(sql::entryInsert("alice", std::to_string(i), "user", "pw", std::string(40, 'n'))).ok);
+    QVERIFY(c.commit());
+    std::string table = "alice";
+    if (trouble == "no table") {
+        table = "bob";
+    } else if (trouble == "lock") {
+        QVERIFY(other.open(path, kPw));
+        QVERIFY(other.execute("BEGIN EXCLUSIVE").ok);
+    } else if (trouble == "damage") {
+        const int page = c.query("select rootpage from sqlite_master where name='alice'").read(1).number;
+        c.close();
+        QFile f(q(path));
+        QVERIFY(f.open(QIODevice::ReadWrite) && f.seek(qint64(page - 1) * 1024 + 512));
+        QCOMPARE(f.write(QByteArray(16, 'Z')), qint64(16));
+        f.close();
+        QVERIFY(c.open(path, kPw));
+    } else {
+        c.close();
+    }
+    const LockWait wait(std::chrono::milliseconds(100));
+    QVERIFY(c.query(sql::entryListing(table)).isFailure());
+    QCOMPARE(int(c.lastFailure()), failure);
+    other.rollback();
+    // A read that works clears it.
+    if (trouble != "closed") {
+        QVERIFY(!c.query(sql::userList()).isFailure());
+        QCOMPARE(int(c.lastFailure()), int(Failure::None));
+    }
+}
+
+// The statements of one action share one wait: once it is spent, the next attempt gives up at once.
+void TestStore::oneWaitPerAction()
+{
+    const std::string path = freshStore();
+    Connection c, other;
+    QVERIFY(c.open(path, kPw));
+    QVERIFY(other.open(path, kPw));
+    QVERIFY(other.execute("BEGIN EXCLUSIVE").ok);
+    int waits = 0;
+    const WaitNotifier before = setWaitNotifier([&](bool waiting) { waits += waiting ? 1 : 0; });
+    QElapsedTimer clock;
+    clock.start();
+    {
+        const LockWait wait(std::chrono::milliseconds(300));
+        for (int i = 0; i < 5; ++i) {
+            QVERIFY(!c.begin());
+            QCOMPARE(int(c.lastFailure()), int(Failure::Busy));
+        }
+    }
+    const qint64 took = clock.elapsed();
+    setWaitNotifier(before);
+    other.rollback();
+    QVERIFY2(took < 2 * 300, qPrintable(QString::number(took)));
+    QCOMPARE(waits, 1);
+    QVERIFY(c.begin());
+    c.rollback();
 }
 
 // A second copy of this executable works the same file (see main below).
