@@ -1,6 +1,7 @@
 #include "signin/admin_window.h"
 
 #include "shell/message_box.h"
+#include "shell/store_problem.h"
 #include "shell/text936.h"
 #include "shell/window_layer.h"
 #include "signin/star_mask.h"
@@ -8,6 +9,7 @@
 #include <QCloseEvent>
 #include <QCollator>
 #include <QCursor>
+#include <QFile>
 #include <QHeaderView>
 
 #include <algorithm>
@@ -315,8 +317,16 @@ void AdminWindow::leavePanelState(QWidget* panel)
 
 void AdminWindow::closeAndOpen()
 {
-    管理_外部数据库.close();
+    // An open over the open connection: one that cannot get the store keeps the old one in use.
     管理_外部数据库.open(store::storePath(programDir_.bytes()), store::kDatabasePassword);
+}
+
+bool AdminWindow::toldStoreProblem(store::Failure failure)
+{
+    if (!shell::isStoreProblem(failure)) return false;
+    shell::messageBox(shell::storeProblemText(
+        failure, QFile::decodeName(QByteArray::fromStdString(store::storePath(programDir_.bytes())))));
+    return true;
 }
 
 QString AdminWindow::storedPassword(const QString& name)
@@ -346,8 +356,14 @@ void AdminWindow::deleteSelectedUser()
     // The name is taken once: the reload below moves the selection.
     const QString name = selectedUser();
     const QString password = storedPassword(name);
+    const store::Failure lookup = 管理_外部数据库.lastFailure();
     if (管理_编辑框->text().isEmpty()) {
         shell::messageBox(QStringLiteral("请输入口令"));
+        管理_编辑框->setFocus();
+        return;
+    }
+    // A password that could not be read is no wrong password.
+    if (toldStoreProblem(lookup)) {
         管理_编辑框->setFocus();
         return;
     }
@@ -361,9 +377,16 @@ void AdminWindow::deleteSelectedUser()
         closeDeletePanel();
         return;
     }
-    if (!deleteUser(管理_外部数据库, name.toStdString())) {
-        closeAndOpen();
-        shell::messageBox(QStringLiteral("删除失败，用户未被删除，请重试"));
+    bool deleted = false;
+    store::Failure failure = store::Failure::None;
+    {
+        shell::StoreAction action;
+        deleted = deleteUser(管理_外部数据库, name.toStdString());
+        failure = 管理_外部数据库.lastFailure();
+        if (!deleted) closeAndOpen();
+    }
+    if (!deleted) {
+        if (!toldStoreProblem(failure)) shell::messageBox(QStringLiteral("删除失败，用户未被删除，请重试"));
         管理_编辑框->setFocus();
         return;
     }
@@ -392,8 +415,13 @@ void AdminWindow::openOldPasswordPanel()
 void AdminWindow::checkOldPassword()
 {
     const QString password = storedPassword(selectedUser());
+    const store::Failure lookup = 管理_外部数据库.lastFailure();
     if (管理_编辑框1->text().isEmpty()) {
         shell::messageBox(QStringLiteral("请输入口令"));
+        管理_编辑框1->setFocus();
+        return;
+    }
+    if (toldStoreProblem(lookup)) {
         管理_编辑框1->setFocus();
         return;
     }
@@ -438,11 +466,17 @@ void AdminWindow::setNewPassword()
         管理_编辑框2->setFocus();
         return;
     }
-    const store::ExecResult r = 管理_外部数据库.execute(
-        store::sql::passwordUpdate(password.toStdString(), repeated.toStdString(), name.toStdString()));
-    closeAndOpen();
+    store::ExecResult r;
+    store::Failure failure = store::Failure::None;
+    {
+        shell::StoreAction action;
+        r = 管理_外部数据库.execute(
+            store::sql::passwordUpdate(password.toStdString(), repeated.toStdString(), name.toStdString()));
+        failure = 管理_外部数据库.lastFailure();
+        closeAndOpen();
+    }
     if (!r.ok || r.changes < 1) {
-        shell::messageBox(QStringLiteral("更改失败，口令未被更改，请重试"));
+        if (!toldStoreProblem(failure)) shell::messageBox(QStringLiteral("更改失败，口令未被更改，请重试"));
         管理_编辑框2->setFocus();
         return;
     }

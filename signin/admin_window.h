@@ -92,6 +92,8 @@ private:
     void leavePanelState(QWidget* panel);
     void closeAndOpen();
     QString storedPassword(const QString& name);
+    // Tells the user why the store could not be used; false for a failure of the statement alone.
+    bool toldStoreProblem(store::Failure failure);
     void handBack();
 
     shell::DirPath programDir_;

@@ -94,6 +94,8 @@ private slots:
     void deletionFailingPartWayChangesNothing();
     void passwordChange_data();
     void passwordChange();
+    void administrationOverAnUnreadableStore_data();
+    void administrationOverAnUnreadableStore();
     void passwordChangeTheStoreRefused();
     void enterInAdministrationBoxesDoesNothing();
     void popUpMenuEntries();
@@ -659,6 +661,69 @@ void TestUserWindows::passwordChange()
         QVERIFY(login.isHidden());
         for (QWidget* top : QApplication::topLevelWidgets())
             if (top != &login && top != &w && top->inherits("book::MainWindow")) delete top;
+    }
+}
+
+// The store cannot be read or is held by another program while the administration window is up:
+// the user is told why (never "wrong password"), waits at most once per action, and nothing changes.
+void TestUserWindows::administrationOverAnUnreadableStore_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("trouble");
+    QTest::newRow("delete, damaged directory") << "delete" << "damaged";
+    QTest::newRow("delete, store held") << "delete" << "busy";
+    QTest::newRow("old password, damaged directory") << "old password" << "damaged";
+    QTest::newRow("new password, store held") << "new password" << "busy";
+}
+
+void TestUserWindows::administrationOverAnUnreadableStore()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, trouble);
+    ProgramDir dir;
+    dir.addUser(QStringLiteral("bob"), QStringLiteral("old"));
+    MessageBoxes boxes;
+    signin::AdminWindow w(dir.path(), {});
+    w.show();
+    QLineEdit* typed = w.管理_编辑框;
+    QPushButton* go = w.管理删除用户最终_按钮;
+    if (action == QLatin1String("delete")) {
+        w.管理删除用户_按钮->click();
+    } else {
+        w.管理口令更改_按钮->click();
+        typed = w.管理_编辑框1;
+        go = w.管理口令更改次终_按钮;
+        if (action == QLatin1String("new password")) {
+            w.管理_编辑框1->setText(QStringLiteral("old"));
+            w.管理口令更改次终_按钮->click();
+            w.管理_编辑框3->setText(QStringLiteral("new"));
+            typed = w.管理_编辑框2;
+            go = w.管理口令更改最终_按钮1;
+        }
+    }
+    typed->setText(action == QLatin1String("new password") ? QStringLiteral("new") : QStringLiteral("old"));
+    boxes.clear();
+    store::Connection other;
+    if (trouble == QLatin1String("busy")) {
+        QVERIFY(other.open(dir.storePath(), store::kDatabasePassword));
+        QVERIFY(other.execute("BEGIN EXCLUSIVE").ok);
+    } else {
+        QVERIFY(dir.damageTable(QStringLiteral("management")));
+    }
+    const QByteArray before = dir.readFile(QStringLiteral("management.mdb"));
+    go->click();
+    other.rollback();
+    const QString path = QString::fromStdString(dir.storePath());
+    const QString told = trouble == QLatin1String("busy") ? shell::storeBusyText() : shell::storeDamagedText(path);
+    QCOMPARE(boxes.texts().last(), told);
+    QVERIFY(!boxes.texts().contains(QStringLiteral("口令输入错误，请重新输入")));
+    QVERIFY(!typed->text().isEmpty());
+    QCOMPARE(dir.readFile(QStringLiteral("management.mdb")), before);
+    if (trouble == QLatin1String("busy")) {
+        // Once the other program lets go, the same action goes through.
+        boxes.clear();
+        go->click();
+        QVERIFY(!boxes.texts().contains(told));
     }
 }
 
