@@ -275,6 +275,9 @@ void AdminWindow::loadUserList()
 {
     管理_外部数据库.open(store::storePath(programDir_.bytes()), store::kDatabasePassword);
     store::Result users = 管理_外部数据库.query(store::sql::userList());
+    // A list that could not be read is no empty list: the rows stay, and the user is told.
+    if (users.isFailure() && toldStoreProblem(管理_外部数据库.lastFailure())) return;
+    管理_超级列表框->clear();
     QStringList names;
     while (!users.atEnd()) {
         names << QString::fromStdString(store::readRequiringText(users.read(1)));
@@ -290,7 +293,6 @@ void AdminWindow::loadUserList()
 
 void AdminWindow::reloadUserList()
 {
-    管理_超级列表框->clear();
     loadUserList();
 }
 

@@ -96,6 +96,7 @@ private slots:
     void passwordChange();
     void administrationOverAnUnreadableStore_data();
     void administrationOverAnUnreadableStore();
+    void userListThatCannotBeRead();
     void passwordChangeTheStoreRefused();
     void enterInAdministrationBoxesDoesNothing();
     void popUpMenuEntries();
@@ -725,6 +726,16 @@ void TestUserWindows::administrationOverAnUnreadableStore()
         go->click();
         QVERIFY(!boxes.texts().contains(told));
     }
+}
+
+void TestUserWindows::userListThatCannotBeRead()
+{
+    ProgramDir dir;
+    dir.addUser(QStringLiteral("bob"), QStringLiteral("old"));
+    QVERIFY(dir.damageTable(QStringLiteral("management")));
+    MessageBoxes boxes;
+    signin::AdminWindow w(dir.path(), {});
+    QCOMPARE(boxes.texts(), QStringList{shell::storeDamagedText(QString::fromStdString(dir.storePath()))});
 }
 
 void TestUserWindows::passwordChangeTheStoreRefused()
