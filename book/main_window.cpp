@@ -7,6 +7,7 @@
 
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QUrl>
@@ -351,7 +352,7 @@ void MainWindow::tellProblem(store::Failure failure)
 {
     if (failure == store::Failure::Damaged)
         damaged_ = true;
-    tell(shell::storeProblemText(failure, QString::fromStdString(storePath_)));
+    tell(shell::storeProblemText(failure, QFile::decodeName(QByteArray::fromStdString(storePath_))));
 }
 
 bool MainWindow::refuseDamagedStore()
@@ -544,12 +545,10 @@ void MainWindow::deleteEntry()
     {
         shell::StoreAction action;
         change = changeOwnTable(主界面_外部数据库, table, store::sql::entryDelete(table, utf8(shown[0])), &shown);
-        if (shell::isStoreProblem(change.failure)) {
-            reopen();
-        } else {
+        // A store that could not be used would only fail the reload too: the list stays.
+        if (!shell::isStoreProblem(change.failure))
             reloadEntryList();
-            reopen();
-        }
+        reopen();
     }
     if (shell::isStoreProblem(change.failure))
         tellProblem(change.failure);
