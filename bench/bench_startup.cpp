@@ -162,7 +162,10 @@ struct ProgramCopy {
     {
         const QString program = dir.path() + QStringLiteral("/vorbel");
         const std::string store = store::storePath(dir.path().toStdString());
-        if (!QFile::copy(QString::fromStdString(buildDir() + "/vorbel"), program)) return;
+        // BENCH_PROGRAM: another build of the program to measure (an older one, for comparison).
+        const QString built = qEnvironmentVariableIsSet("BENCH_PROGRAM") ? qEnvironmentVariable("BENCH_PROGRAM")
+                                                                         : QString::fromStdString(buildDir() + "/vorbel");
+        if (!QFile::copy(built, program)) return;
         if (QProcess::execute(QString::fromStdString(buildDir() + "/make-store"), {QString::fromStdString(store)}) != 0) return;
         store::Connection c;
         if (!c.open(store, store::kDatabasePassword) || !c.begin()) return;

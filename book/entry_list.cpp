@@ -14,11 +14,45 @@ const char* const kTitles[4] = {"ID", "用户名", "口令", "备注"};
 constexpr int kWidths[4] = {0, 120, 120, 227};
 }  // namespace
 
+void EntryTexts::reserve(std::size_t rows, std::size_t bytes)
+{
+    cells_.reserve(rows * 4);
+    bytes_.reserve(bytes);
+}
+
+void EntryTexts::add(std::string_view utf8)
+{
+    cells_.push_back({bytes_.size(), utf8.size()});
+    bytes_.append(utf8);
+}
+
+QString EntryTexts::cell(std::size_t row, int column) const
+{
+    if (row >= rowCount() || column < 0 || column > 3)
+        return {};
+    const Span s = cells_[row * 4 + static_cast<std::size_t>(column)];
+    return QString::fromUtf8(bytes_.data() + s.offset, static_cast<qsizetype>(s.length));
+}
+
+namespace {
+
+EntryTexts textsOf(const std::vector<EntryRow>& rows)
+{
+    EntryTexts texts;
+    texts.reserve(rows.size(), 0);
+    for (const EntryRow& row : rows)
+        for (const QString& cell : row)
+            texts.add(cell.toStdString());
+    return texts;
+}
+
+}  // namespace
+
 EntryModel::EntryModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 int EntryModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    return parent.isValid() ? 0 : static_cast<int>(rows_.rowCount());
 }
 
 int EntryModel::columnCount(const QModelIndex& parent) const
@@ -28,10 +62,10 @@ int EntryModel::columnCount(const QModelIndex& parent) const
 
 QVariant EntryModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= static_cast<int>(rows_.size()))
+    if (!index.isValid() || index.row() >= rowCount())
         return {};
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-        return rows_[index.row()][index.column()];
+        return rows_.cell(static_cast<std::size_t>(index.row()), index.column());
     return {};
 }
 
@@ -51,15 +85,21 @@ Qt::ItemFlags EntryModel::flags(const QModelIndex& index) const
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
 
-void EntryModel::appendRow(EntryRow row)
+void EntryModel::appendRow(const EntryRow& row)
 {
-    const int at = static_cast<int>(rows_.size());
+    const int at = rowCount();
     beginInsertRows({}, at, at);
-    rows_.push_back(std::move(row));
+    for (const QString& cell : row)
+        rows_.add(cell.toStdString());
     endInsertRows();
 }
 
-void EntryModel::setRows(std::vector<EntryRow> rows)
+void EntryModel::setRows(const std::vector<EntryRow>& rows)
+{
+    setRows(textsOf(rows));
+}
+
+void EntryModel::setRows(EntryTexts rows)
 {
     beginResetModel();
     rows_ = std::move(rows);
@@ -68,17 +108,12 @@ void EntryModel::setRows(std::vector<EntryRow> rows)
 
 void EntryModel::clear()
 {
-    beginResetModel();
-    rows_.clear();
-    rows_.shrink_to_fit();
-    endResetModel();
+    setRows(EntryTexts());
 }
 
-const EntryRow* EntryModel::row(int index) const
+QString EntryModel::cellText(int row, int column) const
 {
-    if (index < 0 || index >= static_cast<int>(rows_.size()))
-        return nullptr;
-    return &rows_[index];
+    return row < 0 ? QString() : rows_.cell(static_cast<std::size_t>(row), column);
 }
 
 EntryList::EntryList(QWidget* parent) : QTreeView(parent), model_(new EntryModel(this))
@@ -117,15 +152,21 @@ EntryList::EntryList(QWidget* parent) : QTreeView(parent), model_(new EntryModel
     setPalette(p);
 }
 
-void EntryList::appendRow(EntryRow row)
+void EntryList::appendRow(const EntryRow& row)
 {
-    model_->appendRow(std::move(row));
+    model_->appendRow(row);
 }
 
-void EntryList::setRows(std::vector<EntryRow> rows)
+void EntryList::setRows(const std::vector<EntryRow>& rows)
+{
+    model_->setRows(rows);
+    // A fresh load starts at its first rows; the view would keep the old scroll position.
+    scrollToTop();
+}
+
+void EntryList::setRows(EntryTexts rows)
 {
     model_->setRows(std::move(rows));
-    // A fresh load starts at its first rows; the view would keep the old scroll position.
     scrollToTop();
 }
 
@@ -166,10 +207,7 @@ QList<int> EntryList::selectedRowIndexes() const
 
 QString EntryList::cellText(int row, int column) const
 {
-    const EntryRow* r = model_->row(row);
-    if (r == nullptr || column < 0 || column > 3)
-        return {};
-    return (*r)[column];
+    return model_->cellText(row, column);
 }
 
 void EntryList::selectRow(int row, bool add)

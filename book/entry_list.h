@@ -7,11 +7,31 @@
 #include <QTreeView>
 
 #include <array>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace book {
 
 using EntryRow = std::array<QString, 4>;
+
+// Rows of four texts, kept as UTF-8 in one buffer. A load of 10,000 rows is then a few large
+// copies rather than 40,000 strings made (and as many freed at the next load); a cell becomes a
+// QString only when it is shown or read.
+class EntryTexts {
+public:
+    void reserve(std::size_t rows, std::size_t bytes);
+    void add(std::string_view utf8);  // the next cell, row by row
+    std::size_t rowCount() const { return cells_.size() / 4; }
+    QString cell(std::size_t row, int column) const;
+
+private:
+    struct Span {
+        std::size_t offset, length;
+    };
+    std::string bytes_;
+    std::vector<Span> cells_;
+};
 
 class EntryModel : public QAbstractTableModel {
     Q_OBJECT
@@ -24,13 +44,15 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-    void appendRow(EntryRow row);
-    void setRows(std::vector<EntryRow> rows);
+    void appendRow(const EntryRow& row);
+    void setRows(const std::vector<EntryRow>& rows);
+    void setRows(EntryTexts rows);
     void clear();
-    const EntryRow* row(int index) const;
+    // Empty text for a row or column that does not exist.
+    QString cellText(int row, int column) const;
 
 private:
-    std::vector<EntryRow> rows_;
+    EntryTexts rows_;
 };
 
 class EntryList : public QTreeView {
@@ -38,9 +60,10 @@ class EntryList : public QTreeView {
 public:
     explicit EntryList(QWidget* parent = nullptr);
 
-    void appendRow(EntryRow row);
+    void appendRow(const EntryRow& row);
     // One reset for a whole load: far cheaper than appending 10,000 rows one by one.
-    void setRows(std::vector<EntryRow> rows);
+    void setRows(const std::vector<EntryRow>& rows);
+    void setRows(EntryTexts rows);
     void clear();
 
     int rowCount() const;

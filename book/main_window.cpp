@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QUrl>
 
+#include <charconv>
 #include <climits>
 #include <optional>
 
@@ -306,14 +307,26 @@ store::Failure MainWindow::loadEntryList()
     // A store that could not be read is no empty book: the list keeps what it showed.
     if (result.isFailure() && shell::isStoreProblem(主界面_外部数据库.lastFailure()))
         return 主界面_外部数据库.lastFailure();
-    std::vector<EntryRow> rows;
+    // The cells' bytes go from the result into the list's buffer, sized once, with no string
+    // made per cell.
+    EntryTexts rows;
+    rows.reserve(result.rowCount(), result.textBytes() + result.rowCount() * 11);
+    char digits[16];
     while (!result.atEnd()) {
-        EntryRow row;
-        row[0] = fromUtf8(store::readAsText(result.read(1)));
-        row[1] = fromUtf8(store::readRequiringText(result.read(2)));
-        row[2] = fromUtf8(store::readRequiringText(result.read(3)));
-        row[3] = fromUtf8(store::readRequiringText(result.read(4)));
-        rows.push_back(std::move(row));
+        const store::Result::CellView number = result.view(1);
+        if (number.kind == store::Kind::Int) {
+            const auto end = std::to_chars(digits, digits + sizeof digits, number.number).ptr;
+            rows.add(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+        } else {
+            rows.add(number.text);
+        }
+        for (int column = 2; column <= 4; ++column) {
+            const store::Result::CellView cell = result.view(column);
+            if (cell.kind == store::Kind::Text)
+                rows.add(cell.text);
+            else
+                rows.add(store::readRequiringText(result.read(column)));
+        }
         result.moveNext();
     }
     主界面_超级列表框->setRows(std::move(rows));
@@ -322,6 +335,8 @@ store::Failure MainWindow::loadEntryList()
 
 void MainWindow::reloadEntryList()
 {
+    // The load replaces every row in one model reset: the old rows go as the new ones come, and
+    // no frame shows the list empty in between.
     shell::StoreAction action;
     if (const store::Failure failure = loadEntryList(); shell::isStoreProblem(failure))
         tellProblem(failure);

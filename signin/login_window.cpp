@@ -65,12 +65,12 @@ LoginWindow::LoginWindow(const shell::DirPath& programDir) : programDir_(program
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);
     setAutoFillBackground(true);
+    // Creation, step 1: the skin, before the controls are made, so each is styled once rather
+    // than made and then styled again.
+    shell::applySkin(shell::kProgramSkin, programDir_);
     buildControls();
     shell::closeOnEscape(this);
     shell::centreOnScreen(this);
-
-    // Creation, step 1: the skin.
-    shell::applySkin(shell::kProgramSkin, programDir_);
 
     // Step 2, the connection, follows the first paint (finishCreation): the store's first keyed
     // open is the slowest step of a start, and the first frame does not need it.

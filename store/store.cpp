@@ -501,6 +501,36 @@ bool Result::isFailure() const
     return !live(data_, alive_);
 }
 
+std::size_t Result::rowCount() const
+{
+    return live(data_, alive_) ? data_->rows : 0;
+}
+
+std::size_t Result::textBytes() const
+{
+    return live(data_, alive_) ? data_->text.size() : 0;
+}
+
+Result::CellView Result::view(int column) const
+{
+    CellView v;
+    if (!live(data_, alive_) || column < 1 || static_cast<std::size_t>(column) > data_->names.size())
+        return v;
+    const std::size_t i = static_cast<std::size_t>(column) - 1;
+    if (row_ >= data_->rows) {
+        const Value empty = emptyValueOf(data_->kinds[i]);
+        v.kind = empty.kind;
+        return v;
+    }
+    const ResultData::Cell& c = data_->cells[row_ * data_->names.size() + i];
+    v.kind = c.kind;
+    if (c.kind == Kind::Int)
+        v.number = c.number;
+    else
+        v.text = std::string_view(data_->text).substr(c.offset, c.length);
+    return v;
+}
+
 struct Connection::Impl {
     sqlite3* db = nullptr;
     std::deque<Kept> kept;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace store {
@@ -62,6 +63,18 @@ public:
     Value read(const std::string& column) const;   // by exact name, byte for byte
     Value read(int column) const;                  // counted from 1
     bool isFailure() const;
+
+    // For reading many rows without a copy per cell: the rows the result holds (0 for the
+    // failure result), and one cell of the current row as read gives it, its text viewed in
+    // place (valid while the result is alive and not moved past). Reads as read(column) does.
+    std::size_t rowCount() const;
+    std::size_t textBytes() const;  // all text the result holds
+    struct CellView {
+        Kind kind = Kind::Text;
+        std::string_view text;     // when kind is Text or Other
+        std::int32_t number = 0;   // when kind is Int
+    };
+    CellView view(int column) const;
 
 private:
     friend class Connection;
