@@ -561,6 +561,37 @@ private slots:
         QVERIFY(!w->主界面_外部数据库.inTransaction());
     }
 
+    // Two copies signed in as one user, each working on its own entries while its list misses the
+    // other's latest: the check of the listed entry never refuses an entry that is as shown.
+    void twoCopiesSideBySide()
+    {
+        auto a = open();
+        auto b = open();
+        MessageBoxes boxes;
+        for (int i = 0; i < 4; ++i) {
+            add(a.get(), QStringLiteral("a%1").arg(i), "p", "");
+            add(b.get(), QStringLiteral("b%1").arg(i), "p", "");
+        }
+        const auto rowOf = [](book::MainWindow* w, const QString& user) {
+            for (int row = 0; row < w->主界面_超级列表框->rowCount(); ++row)
+                if (w->主界面_超级列表框->cellText(row, 1) == user)
+                    return row;
+            return -1;
+        };
+        clickRow(a->主界面_超级列表框, rowOf(a.get(), "a2"));
+        QTest::mouseClick(a->主界面_更改内容, Qt::LeftButton);
+        a->主界面_更改备注编辑框1->setText("changed by A");
+        QTest::mouseClick(a->主界面_更改用户按钮1, Qt::LeftButton);
+        clickRow(b->主界面_超级列表框, rowOf(b.get(), "b1"));
+        QTest::mouseClick(b->主界面_删除按钮, Qt::LeftButton);
+        QCOMPARE(boxes.texts(), (QStringList{"你确定更改？", "更改成功", "你确定删除？"}));
+        QStringList stored;
+        for (const QStringList& row : storedRows("alice"))
+            stored << row.at(1) + "/" + row.at(3);
+        stored.sort();
+        QCOMPARE(stored, (QStringList{"a0/", "a1/", "a2/changed by A", "a3/", "b0/", "b2/", "b3/"}));
+    }
+
     // Bytes that are no UTF-8 (written by some other tool) show as replacement characters; the
     // entry is still the one the list shows, and can be changed and deleted.
     void entriesStoredAsOtherBytesCanBeChanged_data()
