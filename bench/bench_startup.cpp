@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <vector>
 #include <cstring>
 #include <string>
@@ -158,13 +159,14 @@ std::string buildDir()
 struct ProgramCopy {
     QTemporaryDir dir;
     bool ok = false;
-    explicit ProgramCopy(int entries)
+    explicit ProgramCopy(int entries, QString built = {})
     {
         const QString program = dir.path() + QStringLiteral("/vorbel");
         const std::string store = store::storePath(dir.path().toStdString());
         // BENCH_PROGRAM: another build of the program to measure (an older one, for comparison).
-        const QString built = qEnvironmentVariableIsSet("BENCH_PROGRAM") ? qEnvironmentVariable("BENCH_PROGRAM")
-                                                                         : QString::fromStdString(buildDir() + "/vorbel");
+        if (built.isEmpty())
+            built = qEnvironmentVariableIsSet("BENCH_PROGRAM") ? qEnvironmentVariable("BENCH_PROGRAM")
+                                                               : QString::fromStdString(buildDir() + "/vorbel");
         if (!QFile::copy(built, program)) return;
         if (QProcess::execute(QString::fromStdString(buildDir() + "/make-store"), {QString::fromStdString(store)}) != 0) return;
         store::Connection c;
@@ -221,27 +223,36 @@ void BM_X_LoginWindowBesideBareQt(benchmark::State& state)
         state.SkipWithError("cannot make the program's directory");
         return;
     }
-    std::vector<double> mapped, painted, bareMapped, barePainted;
+    // BENCH_PROGRAM_OTHER: a second build (an older one) measured in the same turns.
+    std::unique_ptr<ProgramCopy> other;
+    if (qEnvironmentVariableIsSet("BENCH_PROGRAM_OTHER")) {
+        other = std::make_unique<ProgramCopy>(0, qEnvironmentVariable("BENCH_PROGRAM_OTHER"));
+        watch({}, other->program());
+    }
+    std::map<std::string, std::vector<double>> figures;
+    int failed = 0;
     watch({}, copy.program());  // writes the skin library beside the copy, as a first start does
+    const auto take = [&](const std::string& name, const std::map<std::string, double>& run) {
+        if (run.empty()) {
+            ++failed;  // a window that never showed within 20 s; counted, not averaged in
+            return;
+        }
+        figures[name + "_mapped_ms"].push_back(run.at("mapped_ms"));
+        figures[name + "_painted_ms"].push_back(run.at("painted_ms"));
+    };
     for (auto _ : state) {
         for (int i = 0; i < state.range(0); ++i) {
-            const auto program = watch({}, copy.program());
-            const auto bare = watch({}, selfPath(), {"--bare"});
-            if (program.empty() || bare.empty()) {
-                state.SkipWithError("a run did not show its window");
-                return;
-            }
-            mapped.push_back(program.at("mapped_ms"));
-            painted.push_back(program.at("painted_ms"));
-            bareMapped.push_back(bare.at("mapped_ms"));
-            barePainted.push_back(bare.at("painted_ms"));
+            take("login", watch({}, copy.program()));
+            take("bare", watch({}, selfPath(), {"--bare"}));
+            if (other) take("other", watch({}, other->program()));
         }
     }
-    state.counters["login_mapped_ms"] = median(mapped);
-    state.counters["login_painted_ms"] = median(painted);
-    state.counters["bare_mapped_ms"] = median(bareMapped);
-    state.counters["bare_painted_ms"] = median(barePainted);
-    state.counters["mapped_ratio"] = median(mapped) / median(bareMapped);
+    for (const auto& [name, values] : figures)
+        state.counters[name] = median(values);
+    state.counters["mapped_ratio"] = median(figures["login_mapped_ms"]) / median(figures["bare_mapped_ms"]);
+    if (other)
+        state.counters["other_mapped_ratio"] = median(figures["other_mapped_ms"]) / median(figures["bare_mapped_ms"]);
+    state.counters["failed_runs"] = failed;
 }
 
 // Enter in the login window to the main window mapped and painted with 10,000 entries, then the

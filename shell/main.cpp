@@ -16,7 +16,6 @@ int main(int argc, char** argv)
     // end, so the loop ends when it has gone.
     QApplication::setQuitOnLastWindowClosed(false);
     shell::setupFonts();
-    shell::setupIcon();
     shell::installFatalDataTypeHandler();
 
     const shell::DirPath programDir = shell::programDirectory();
@@ -24,6 +23,9 @@ int main(int argc, char** argv)
     // login window opens the store once it has been painted.
     store::keys::DeriveAhead deriving(store::storePath(programDir.bytes()), store::kDatabasePassword);
     auto* login = new signin::LoginWindow(programDir);
+    // The icon (eight sizes decoded, then handed to the window system) is no part of the first
+    // frame; the task bar takes it a moment after the window maps.
+    QObject::connect(login, &signin::LoginWindow::firstFrameDone, [] { shell::setupIcon(); });
     login->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(login, &QObject::destroyed, &app, &QCoreApplication::quit);
     login->show();

@@ -170,6 +170,7 @@ void LoginWindow::finishCreation()
 {
     if (!creationPending_) return;
     creationPending_ = false;
+    emit firstFrameDone();
     // A store that cannot be opened, or only read, is told once, here, at start.
     {
         shell::StoreAction action;

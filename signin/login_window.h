@@ -55,6 +55,12 @@ public:
     // or first thing in whatever needs the store before then. Runs once; later calls do nothing.
     void finishCreation();
 
+signals:
+    // The window's first frame is out (or something needed the store before it): what start-up
+    // put off until then can follow.
+    void firstFrameDone();
+
+public:
     QGroupBox* 分组框1;
     shell::PictureBox* 图片框1;
     QGroupBox* 分组框2;
