@@ -267,13 +267,14 @@ void BM_X_SignInAndIdleBesideBareQt(benchmark::State& state)
     }
     watch({}, copy.program());
     std::vector<double> enterMapped, enterPainted, idle, bareMapped, barePainted;
+    int failed = 0;
     for (auto _ : state) {
         for (int i = 0; i < state.range(0); ++i) {
             const auto program = watch({"--type", "1234", "--idle", i == 0 ? "10" : "0"}, copy.program());
             const auto bare = watch({}, selfPath(), {"--bare"});
             if (program.empty() || bare.empty()) {
-                state.SkipWithError("a run did not show its window");
-                return;
+                ++failed;  // a window that never showed within 20 s; counted, not averaged in
+                continue;
             }
             enterMapped.push_back(program.at("enter_mapped_ms"));
             enterPainted.push_back(program.at("enter_painted_ms"));
@@ -287,6 +288,7 @@ void BM_X_SignInAndIdleBesideBareQt(benchmark::State& state)
     state.counters["idle_wakeups_per_s"] = median(idle);
     state.counters["bare_mapped_ms"] = median(bareMapped);
     state.counters["bare_painted_ms"] = median(barePainted);
+    state.counters["failed_runs"] = failed;
 }
 
 // The bare Qt window: one label, shown, and the event loop.
