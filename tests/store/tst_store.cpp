@@ -55,7 +55,8 @@ bool addEntry(Connection& c, const std::string& table, const std::string& user, 
 }
 
 // What the stock shell prints for `script` run on the file after keying it with the password, or
-// "" when it did not finish. A SQLCipher 4 shell needs the compatibility pragma; 3 ignores it.
+// "" when it did not finish. A SQLCipher 4 shell needs the compatibility pragma and answers it
+// with "ok"; 3 ignores it silently.
 QString shellOutput(const std::string& path, const QString& script)
 {
     QProcess shell;
@@ -65,7 +66,8 @@ QString shellOutput(const std::string& path, const QString& script)
     shell.closeWriteChannel();
     if (!shell.waitForFinished(20000))
         return {};
-    return QString::fromUtf8(shell.readAllStandardOutput());
+    const QString out = QString::fromUtf8(shell.readAllStandardOutput());
+    return out.startsWith("ok\n") ? out.mid(3) : out;
 }
 
 bool haveShell()
