@@ -14,6 +14,7 @@
 #include "signin/new_user_window.h"
 #include "tests/support/message_boxes.h"
 #include "tests/support/program_dir.h"
+#include "tests/support/windows.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -128,19 +129,8 @@ struct Desktop {
 
 // ---- The scenario a child copy of this executable plays ------------------------------------
 
-book::MainWindow* theBook()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* b = qobject_cast<book::MainWindow*>(w); b && b->isVisible()) return b;
-    return nullptr;
-}
-
-void signIn(signin::LoginWindow& login, const QString& name, const QString& password)
-{
-    login.用户名_编辑框->setText(name);
-    login.口令_编辑框->setText(password);
-    login.登陆_按钮->click();
-}
+using testsupport::signIn;
+using testsupport::theBook;
 
 void askWindowManagerToClose(QWidget* window)
 {
