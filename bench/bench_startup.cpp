@@ -244,12 +244,14 @@ void BM_X_LoginWindowBesideBareQt(benchmark::State& state)
         for (int i = 0; i < state.range(0); ++i) {
             take("login", watch({}, copy.program()));
             take("bare", watch({}, selfPath(), {"--bare"}));
+            take("bare_cjk", watch({}, selfPath(), {"--bare-cjk"}));
             if (other) take("other", watch({}, other->program()));
         }
     }
     for (const auto& [name, values] : figures)
         state.counters[name] = median(values);
     state.counters["mapped_ratio"] = median(figures["login_mapped_ms"]) / median(figures["bare_mapped_ms"]);
+    state.counters["cjk_mapped_ratio"] = median(figures["login_mapped_ms"]) / median(figures["bare_cjk_mapped_ms"]);
     if (other)
         state.counters["other_mapped_ratio"] = median(figures["other_mapped_ms"]) / median(figures["bare_mapped_ms"]);
     state.counters["failed_runs"] = failed;
@@ -291,11 +293,17 @@ void BM_X_SignInAndIdleBesideBareQt(benchmark::State& state)
     state.counters["failed_runs"] = failed;
 }
 
-// The bare Qt window: one label, shown, and the event loop.
-int bare(int argc, char** argv)
+// The bare Qt window: one label, shown, and the event loop. With cjk, the label shows the login
+// window's Chinese texts in the program's two faces: what Chinese text alone costs a first frame.
+int bare(int argc, char** argv, bool cjk)
 {
     QApplication app(argc, argv);
     QLabel label(QStringLiteral("Qt"));
+    if (cjk) {
+        shell::setupFonts();
+        label.setText(QStringLiteral("<p style='font-family:楷体; font-size:12pt'>用户名：口　令：</p>"
+                                     "<p>Vorbel账号管家 把每一个口令安心收好 登陆 新建 管理用户</p>"));
+    }
     label.resize(313, 229);
     label.show();
     return app.exec();
@@ -305,7 +313,8 @@ int bare(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && std::strcmp(argv[1], "--bare") == 0) return bare(argc, argv);
+    if (argc == 2 && std::strcmp(argv[1], "--bare") == 0) return bare(argc, argv, false);
+    if (argc == 2 && std::strcmp(argv[1], "--bare-cjk") == 0) return bare(argc, argv, true);
     const bool x = !qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
     if (!x)
         qputenv("QT_QPA_PLATFORM", "offscreen");
