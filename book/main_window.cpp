@@ -411,13 +411,10 @@ void MainWindow::addEntry()
     const std::string table = utf8(标签1->text());
     // The write lock is taken before the number is read, so two copies never give out one number.
     const bool locked = 主界面_外部数据库.begin();
-    store::Failure failure = 主界面_外部数据库.lastFailure();
     const bool ownTable = locked && store::tableExistsExactly(主界面_外部数据库, table);
-    if (locked)
-        failure = 主界面_外部数据库.lastFailure();
     store::Result largest = ownTable ? 主界面_外部数据库.query(store::sql::nextId(table)) : store::Result{};
-    if (ownTable)
-        failure = 主界面_外部数据库.lastFailure();
+    // Whichever of the three ran last says whether the store could be read.
+    store::Failure failure = 主界面_外部数据库.lastFailure();
     const store::NextNumber next = store::nextNumber(store::readAsText(largest.read("ID")));
     标签2->setText(fromUtf8(next.text));
     const std::string insert = store::sql::entryInsert(table, utf8(标签2->text()), utf8(主界面_添加用户编辑框->text()),

@@ -9,6 +9,21 @@
 
 namespace shell {
 
+bool writeAll(int fd, const void* data, std::size_t size)
+{
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 QByteArray readSmallFile(const std::string& path, qint64 limit)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -47,14 +62,7 @@ bool replaceFile(const std::string& path, const QByteArray& bytes)
     struct stat old {};
     const bool kept = ::lstat(target.constData(), &old) == 0 && S_ISREG(old.st_mode);
     ::fchmod(fd, kept ? old.st_mode & 07777 : 0600);
-    bool ok = true;
-    for (qsizetype done = 0; ok && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        done += ok ? n : 0;
-    }
+    bool ok = writeAll(fd, bytes.constData(), static_cast<std::size_t>(bytes.size()));
     if (::close(fd) != 0)
         ok = false;
     if (ok && ::rename(temp.constData(), target.constData()) == 0)

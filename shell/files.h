@@ -3,9 +3,13 @@
 
 #include <QByteArray>
 
+#include <cstddef>
 #include <string>
 
 namespace shell {
+
+// Writes all `size` bytes to `fd`, going on after interrupted or short writes.
+bool writeAll(int fd, const void* data, std::size_t size);
 
 // At most `limit` bytes from the start of a regular file; empty when there is none or it cannot
 // be read. Never waits on a pipe or device that has taken the file's name.
