@@ -1,4 +1,5 @@
 // Main window: the list choice, sign-in to a filled window, and the entry actions.
+#include "bench/support.h"
 #include "book/entry_list.h"
 #include "book/main_window.h"
 #include "signin/login_window.h"
@@ -9,8 +10,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QHeaderView>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTreeWidget>
 
 #include <cstdio>
@@ -23,9 +22,8 @@ struct EntryRowCopy {
     std::string number, user;
 };
 
-struct SourceRow {
-    std::string number, user, password, note;
-};
+using SourceRow = benchsupport::EntrySource;
+using benchsupport::Store;
 
 std::vector<SourceRow> sourceRows(int n)
 {
@@ -108,29 +106,6 @@ void BM_ListReload_ModelRowByRow(benchmark::State& state)
 BENCHMARK(BM_ListReload_ModelRowByRow)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 
-// A program directory beside the benchmark with one user holding `entries` entries.
-class Store {
-public:
-    explicit Store(int entries)
-    {
-        const QString maker = QCoreApplication::applicationDirPath() + QStringLiteral("/../make-store");
-        QProcess::execute(maker, {path()});
-        store::Connection c;
-        c.open(path().toStdString(), store::kDatabasePassword);
-        c.execute(store::sql::userInsert("bench", "pw", "pw"));
-        c.execute(store::sql::entryTableCreate("bench"));
-        c.begin();
-        for (const SourceRow& r : sourceRows(entries))
-            c.execute(store::sql::entryInsert("bench", r.number, r.user, r.password, r.note));
-        c.commit();
-    }
-    QString dir() const { return dir_.path(); }
-    QString path() const { return dir_.path() + QStringLiteral("/management.mdb"); }
-
-private:
-    QTemporaryDir dir_;
-};
-
 book::LoginLink benchLogin()
 {
     return {[] { return QStringLiteral("bench"); }, [] {}};
@@ -151,7 +126,7 @@ double residentMiB()
 // filled and painted. The first keyed open of the process happens before timing starts.
 void BM_SignInToFilledMainWindow(benchmark::State& state)
 {
-    Store s(static_cast<int>(state.range(0)));
+    Store s(sourceRows(static_cast<int>(state.range(0))));
     signin::LoginWindow login(s.dir());
     login.show();
     settle(login);
@@ -186,7 +161,7 @@ int answerOk(const QString&, shell::Buttons)
 struct Book {
     Store store;
     book::MainWindow window;
-    explicit Book(int entries) : store(entries), window(store.dir(), benchLogin())
+    explicit Book(int entries) : store(sourceRows(entries)), window(store.dir(), benchLogin())
     {
         window.setMessageFunction(answerOk);
         window.show();
@@ -257,11 +232,5 @@ BENCHMARK(BM_DeleteEntry)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::runUnderQt(argc, argv);
 }

@@ -1,5 +1,6 @@
 // Another program holds the store: how long an action waits before the user is told, and what
 // the check of the listed entry costs a change.
+#include "bench/support.h"
 #include "book/main_window.h"
 #include "shell/message_box.h"
 #include "signin/login_window.h"
@@ -9,36 +10,23 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <string>
+#include <vector>
 
 namespace {
 
-// A program directory with one user holding `entries` entries.
-class Store {
-public:
-    explicit Store(int entries)
-    {
-        const QString maker = QCoreApplication::applicationDirPath() + QStringLiteral("/../make-store");
-        QProcess::execute(maker, {path()});
-        store::Connection c;
-        c.open(path().toStdString(), store::kDatabasePassword);
-        c.execute(store::sql::userInsert("bench", "pw", "pw"));
-        c.execute(store::sql::entryTableCreate("bench"));
-        c.begin();
-        for (int i = 1; i <= entries; ++i)
-            c.execute(store::sql::entryInsert("bench", std::to_string(i), "user" + std::to_string(i), "pw", "note"));
-        c.commit();
-    }
-    QString dir() const { return dir_.path(); }
-    QString path() const { return dir_.path() + QStringLiteral("/management.mdb"); }
+using benchsupport::Store;
 
-private:
-    QTemporaryDir dir_;
-};
+// `entries` plain entries, numbered from 1.
+std::vector<benchsupport::EntrySource> plainRows(int entries)
+{
+    std::vector<benchsupport::EntrySource> rows;
+    for (int i = 1; i <= entries; ++i)
+        rows.push_back({std::to_string(i), "user" + std::to_string(i), "pw", "note"});
+    return rows;
+}
 
 // The other program: holds the store's exclusive lock while it lives.
 struct OtherProgram {
@@ -54,7 +42,7 @@ struct OtherProgram {
 // From the click on the panel's "更改" to the busy message; the box is answered at once.
 void BM_ChangeUntilBusyMessage(benchmark::State& state)
 {
-    Store s(1000);
+    Store s(plainRows(1000));
     book::MainWindow w(s.dir(), {[] { return QStringLiteral("bench"); }, [] {}});
     QElapsedTimer clock;
     qint64 toldAfter = -1;
@@ -83,7 +71,7 @@ BENCHMARK(BM_ChangeUntilBusyMessage)->UseManualTime()->Iterations(3)->Unit(bench
 // From the sign-in to the busy message box on the screen.
 void BM_SignInUntilBusyMessage(benchmark::State& state)
 {
-    Store s(1000);
+    Store s(plainRows(1000));
     signin::LoginWindow login(s.dir());
     login.show();
     OtherProgram other(s);
@@ -112,7 +100,7 @@ BENCHMARK(BM_SignInUntilBusyMessage)->UseManualTime()->Iterations(3)->Unit(bench
 // The check under the write lock before an update: the read of the texts under one number.
 void BM_CheckListedEntry(benchmark::State& state)
 {
-    Store s(static_cast<int>(state.range(0)));
+    Store s(plainRows(static_cast<int>(state.range(0))));
     store::Connection c;
     c.open(s.path().toStdString(), store::kDatabasePassword);
     const std::string statement = store::sql::entryByNumber("bench", std::to_string(state.range(0) / 2));
@@ -127,11 +115,5 @@ BENCHMARK(BM_CheckListedEntry)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosec
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::runUnderQt(argc, argv);
 }

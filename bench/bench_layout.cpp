@@ -1,5 +1,6 @@
 // Layout timers on the real main window: one idle tick of each timer, and the CPU an idle main
 // window costs over ten seconds of its event loop.
+#include "bench/support.h"
 #include "book/copying.h"
 #include "book/layout_timers.h"
 #include "book/main_window.h"
@@ -174,11 +175,5 @@ BENCHMARK(BM_IdleTwoEmptyTimers10s)->Iterations(1)->UseManualTime()->Unit(benchm
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::runUnderQt(argc, argv);
 }

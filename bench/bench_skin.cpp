@@ -1,4 +1,5 @@
 // What the skin costs at start: placing the library, reading a theme, restyling open windows.
+#include "bench/support.h"
 #include "shell/skin.h"
 #include "skin/skin_data.h"
 
@@ -85,15 +86,10 @@ BENCHMARK(BM_AttachToOpenWindow)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecon
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    if (builtLibrary() == nullptr) {
+    return benchsupport::runUnderQt(argc, argv, [] {
+        if (builtLibrary() != nullptr)
+            return 0;
         std::fprintf(stderr, "SkinH_EL.dll not found beside build/bench: %s\n", ::dlerror());
         return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    });
 }

@@ -94,6 +94,14 @@ class TestEntryActions : public QObject {
         }
         return action == "delete" ? w->主界面_删除按钮 : w->主界面_全部删除按钮;
     }
+    // The same, with "typed" in every box the panel opened.
+    static QPushButton* startTypedAction(book::MainWindow* w, const QString& action, QList<QLineEdit*>* panelBoxes)
+    {
+        QPushButton* go = startAction(w, action, panelBoxes);
+        for (QLineEdit* b : *panelBoxes)
+            b->setText("typed");
+        return go;
+    }
     QList<QStringList> storedRows(const std::string& table)
     {
         QList<QStringList> out;
@@ -505,9 +513,7 @@ private slots:
         clickRow(w->主界面_超级列表框, 0);
         MessageBoxes boxes;
         QList<QLineEdit*> panelBoxes;
-        QPushButton* go = startAction(w.get(), action, &panelBoxes);
-        for (QLineEdit* b : panelBoxes)
-            b->setText("typed");
+        QPushButton* go = startTypedAction(w.get(), action, &panelBoxes);
         QVERIFY(dir_->exec(meanwhile.toStdString()));
         QTest::mouseClick(go, Qt::LeftButton);
         QCOMPARE(boxes.texts(), messages);
@@ -613,9 +619,7 @@ private slots:
         clickRow(w->主界面_超级列表框, 0);
         MessageBoxes boxes;
         QList<QLineEdit*> panelBoxes;
-        QPushButton* go = startAction(w.get(), action, &panelBoxes);
-        for (QLineEdit* b : panelBoxes)
-            b->setText("typed");
+        QPushButton* go = startTypedAction(w.get(), action, &panelBoxes);
         QTest::mouseClick(go, Qt::LeftButton);
         QCOMPARE(boxes.texts(), messages);
         QCOMPARE(int(storedRows("alice").size()), rowsAfter);
@@ -647,9 +651,7 @@ private slots:
         const QList<QStringList> listed = listedRows(w.get());
         MessageBoxes boxes;
         QList<QLineEdit*> panelBoxes;
-        QPushButton* go = startAction(w.get(), action, &panelBoxes);
-        for (QLineEdit* b : panelBoxes)
-            b->setText("typed");
+        QPushButton* go = startTypedAction(w.get(), action, &panelBoxes);
         const QByteArray storeBefore = dir_->storeBytes();
 
         store::Connection other;
@@ -711,9 +713,7 @@ private slots:
         messages.replaceInStrings(QStringLiteral("damaged"), damaged);
         MessageBoxes boxes;
         QList<QLineEdit*> panelBoxes;
-        QPushButton* go = startAction(w.get(), action, &panelBoxes);
-        for (QLineEdit* b : panelBoxes)
-            b->setText("typed");
+        QPushButton* go = startTypedAction(w.get(), action, &panelBoxes);
         QTest::mouseClick(go, Qt::LeftButton);
         QCOMPARE(boxes.texts(), messages);
         QVERIFY(damaged.contains(QString::fromStdString(dir_->storePath())));
@@ -776,20 +776,8 @@ private slots:
         auto w = open(QStringLiteral("Bob"));
         clickRow(w->主界面_超级列表框, 0);
         MessageBoxes boxes;
-        QPushButton* go = nullptr;
-        if (action == "add") {
-            QTest::mouseClick(w->主界面_添加按钮, Qt::LeftButton);
-            for (QLineEdit* b : addBoxes(w.get()))
-                b->setText("typed");
-            go = w->主界面_添加用户按钮;
-        } else if (action == "change") {
-            QTest::mouseClick(w->主界面_更改内容, Qt::LeftButton);
-            for (QLineEdit* b : changeBoxes(w.get()))
-                b->setText("typed");
-            go = w->主界面_更改用户按钮1;
-        } else {
-            go = action == "delete" ? w->主界面_删除按钮 : w->主界面_全部删除按钮;
-        }
+        QList<QLineEdit*> panelBoxes;
+        QPushButton* go = startTypedAction(w.get(), action, &panelBoxes);
         QVERIFY(dir_->exec("drop table Bob"));
         QVERIFY(dir_->exec(store::sql::entryTableCreate("bob")));
         QVERIFY(dir_->addEntry("bob", {1, "b-user", "b-pw", "b-note"}));

@@ -60,6 +60,17 @@ void selectUser(signin::AdminWindow& w, const QString& name)
     w.管理_超级列表框->setCurrentItem(found.first());
 }
 
+// "busy": `other` holds the store as another program would; otherwise the user directory is damaged.
+void troubleTheStore(ProgramDir& dir, const QString& trouble, store::Connection& other)
+{
+    if (trouble == QLatin1String("busy")) {
+        QVERIFY(other.open(dir.storePath(), store::kDatabasePassword));
+        QVERIFY(other.execute("BEGIN EXCLUSIVE").ok);
+    } else {
+        QVERIFY(dir.damageTable(QStringLiteral("management")));
+    }
+}
+
 }  // namespace
 
 class TestUserWindows : public QObject {
@@ -301,12 +312,9 @@ void TestUserWindows::creationOverAnUnreadableStore()
     signin::NewUserWindow w(dir.path(), [&] { ++handedBack; });
     w.show();
     store::Connection other;
-    if (trouble == QLatin1String("busy")) {
-        QVERIFY(other.open(dir.storePath(), store::kDatabasePassword));
-        QVERIFY(other.execute("BEGIN EXCLUSIVE").ok);
-    } else {
-        QVERIFY(dir.damageTable(QStringLiteral("management")));
-    }
+    troubleTheStore(dir, trouble, other);
+    if (QTest::currentTestFailed())
+        return;
     const QByteArray before = dir.readFile(QStringLiteral("management.mdb"));
     w.新建用户名_编辑框->setText(QStringLiteral("carol"));
     w.新建密码_编辑框->setText(QStringLiteral("p"));
@@ -705,12 +713,9 @@ void TestUserWindows::administrationOverAnUnreadableStore()
     typed->setText(action == QLatin1String("new password") ? QStringLiteral("new") : QStringLiteral("old"));
     boxes.clear();
     store::Connection other;
-    if (trouble == QLatin1String("busy")) {
-        QVERIFY(other.open(dir.storePath(), store::kDatabasePassword));
-        QVERIFY(other.execute("BEGIN EXCLUSIVE").ok);
-    } else {
-        QVERIFY(dir.damageTable(QStringLiteral("management")));
-    }
+    troubleTheStore(dir, trouble, other);
+    if (QTest::currentTestFailed())
+        return;
     const QByteArray before = dir.readFile(QStringLiteral("management.mdb"));
     go->click();
     other.rollback();
