@@ -2,8 +2,9 @@
 // window's creation alone inside a running program. On an X display (Xvfb with a window manager,
 // bench/startup-under-x) also what a user sees, through bench/xwatch: the built program's login
 // window mapped and painted beside a bare Qt window started the same way, runs interleaved; the
-// sign-in from Enter to the main window painted over 10,000 entries; and the main window's
-// wake-ups while it is left alone.
+// sign-in from Enter to the main window painted over 10,000 entries; the main window's
+// wake-ups while it is left alone; and adding an entry to 10,000, from the click on the add
+// panel's "添加" to the main window repainted.
 #include "shell/startup.h"
 #include "signin/login_window.h"
 #include "store/store.h"
@@ -184,26 +185,42 @@ struct ProgramCopy {
     std::string program() const { return (dir.path() + QStringLiteral("/vorbel")).toStdString(); }
 };
 
-// One run under xwatch: its figures by name, empty when it failed.
-std::map<std::string, double> watch(const std::vector<std::string>& options, const std::string& program,
-                                    const std::vector<std::string>& args = {})
+// One run under xwatch: its figures by name (a list "a,b,.." gives each of its values), empty
+// when it failed.
+std::map<std::string, std::vector<double>> watchAll(const std::vector<std::string>& options, const std::string& program,
+                                                    const std::vector<std::string>& args = {})
 {
     std::string cmd = "'" + buildDir() + "/bench/xwatch'";
     for (const std::string& o : options) cmd += " '" + o + "'";
     cmd += " -- '" + program + "'";
     for (const std::string& a : args) cmd += " '" + a + "'";
-    std::map<std::string, double> out;
+    std::map<std::string, std::vector<double>> out;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return out;
-    char line[512] = {};
+    char line[8192] = {};
     const bool got = std::fgets(line, sizeof line, p) != nullptr;
     if (pclose(p) != 0 || !got) return {};
     for (char* tok = std::strtok(line, " \n"); tok; tok = std::strtok(nullptr, " \n")) {
         if (char* eq = std::strchr(tok, '=')) {
             *eq = 0;
-            out[tok] = std::atof(eq + 1);
+            std::vector<double>& values = out[tok];
+            for (char* v = eq + 1; *v; ++v) {
+                values.push_back(std::atof(v));
+                v = std::strchr(v, ',');
+                if (!v) break;
+            }
         }
     }
+    return out;
+}
+
+// The same, each figure's first value.
+std::map<std::string, double> watch(const std::vector<std::string>& options, const std::string& program,
+                                    const std::vector<std::string>& args = {})
+{
+    std::map<std::string, double> out;
+    for (const auto& [name, values] : watchAll(options, program, args))
+        if (!values.empty()) out[name] = values.front();
     return out;
 }
 
@@ -293,6 +310,58 @@ void BM_X_SignInAndIdleBesideBareQt(benchmark::State& state)
     state.counters["failed_runs"] = failed;
 }
 
+// Adding one entry to 10,000 as a user does it, through the X server: each turn starts the
+// program on a fresh copy of the 10,000-entry store, signs in and adds `kAdds` entries through
+// the main window (xwatch --add). Figures from the click on the panel's "添加" (its release) to
+// the first repaint of the main window and to the last one before it stays still for 50 ms; and
+// from the click on the side button "添加" to the panel's first paint. Each turn's store must
+// hold exactly kAdds more entries afterwards, so a click that missed cannot pass for an add.
+void BM_X_AddEntryTo10000(benchmark::State& state)
+{
+    constexpr int kAdds = 7;
+    ProgramCopy copy(10000);
+    const QString storeFile = QString::fromStdString(store::storePath(copy.dir.path().toStdString()));
+    const QString pristine = storeFile + QStringLiteral(".10000");
+    if (!copy.ok || !QFile::copy(storeFile, pristine)) {
+        state.SkipWithError("cannot make the program's directory");
+        return;
+    }
+    watch({}, copy.program());
+    const auto rows = [&] {
+        store::Connection c;
+        if (!c.open(storeFile.toStdString(), store::kDatabasePassword)) return -1;
+        return static_cast<int>(c.query(store::sql::entryListing("张三")).rowCount());
+    };
+    std::map<std::string, std::vector<double>> figures;
+    int failed = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < state.range(0); ++i) {
+            QFile::remove(storeFile);
+            if (!QFile::copy(pristine, storeFile)) {
+                state.SkipWithError("cannot restore the store");
+                return;
+            }
+            const auto run = watchAll({"--type", "1234", "--add", std::to_string(kAdds)}, copy.program());
+            const int stored = rows();
+            if (run.empty() || stored != 10000 + kAdds) {
+                std::fprintf(stderr, "turn %d: %s, %d entries stored\n", i, run.empty() ? "failed" : "done", stored);
+                ++failed;  // counted, not averaged in
+                continue;
+            }
+            for (const char* name : {"add_first", "add_list", "add_settled", "add_open"}) {
+                const auto& values = run.at(std::string(name) + "_all");
+                figures[name].insert(figures[name].end(), values.begin(), values.end());
+            }
+        }
+    }
+    for (const auto& [name, values] : figures) {
+        state.counters[name + "_ms"] = median(values);
+        state.counters[name + "_max_ms"] = *std::max_element(values.begin(), values.end());
+    }
+    state.counters["adds"] = figures["add_first"].size();
+    state.counters["failed_runs"] = failed;
+}
+
 // The bare Qt window: one label, shown, and the event loop. With cjk, the label shows the login
 // window's Chinese texts in the program's two faces: what Chinese text alone costs a first frame.
 int bare(int argc, char** argv, bool cjk)
@@ -325,6 +394,9 @@ int main(int argc, char** argv)
             ->Arg(21)->Iterations(1)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BM_X_SignInAndIdleBesideBareQt", BM_X_SignInAndIdleBesideBareQt)
             ->Arg(11)->Iterations(1)->Unit(benchmark::kMillisecond);
+        // The count is the number of program starts, each adding several entries.
+        benchmark::RegisterBenchmark("BM_X_AddEntryTo10000", BM_X_AddEntryTo10000)
+            ->Arg(5)->Iterations(1)->Unit(benchmark::kMillisecond);
     }
     QApplication app(argc, argv);
     shell::setupFonts();

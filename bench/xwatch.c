@@ -1,15 +1,24 @@
 /* Starts a program on the X display and reports, from the server's events, when its first window
  * is mapped and first drawn into (XDamage), in milliseconds from the exec.
  *
- *   xwatch [--type TEXT] [--idle SECONDS] -- program [args...]
+ *   xwatch [--type TEXT] [--idle SECONDS] [--add N] -- program [args...]
  *
  * --type: once the first window has been drawn, types TEXT and Return through XTest and reports
  *         when the next window is mapped and drawn, counted from the Return.
  * --idle: then leaves the program alone for SECONDS and reports its voluntary context switches
  *         per second over that time, all threads summed.
+ * --add N: then adds N entries through the main window as a user does: a click on its "添加",
+ *         the add panel painted, a click into each of its three boxes and a text typed, a click
+ *         on the panel's "添加". Each add is timed from that click's release to the first damage
+ *         to the main window (the button's own repaint, released), to the first damage beyond
+ *         the button (the add done, the panel gone, the list) and to the last one before the
+ *         window stays undamaged for 50 ms.
+ * XWATCH_TRACE set in the environment: each damage during the adds on stderr.
  * One line on stdout: mapped_ms=.. painted_ms=.. [enter_mapped_ms=.. enter_painted_ms=..]
- * [idle_wakeups_per_s=..]. Exit code 0 when every asked figure was taken. The program is ended
- * with SIGKILL afterwards. */
+ * [idle_wakeups_per_s=..] [add_open_ms=.. add_first_ms=.. add_list_ms=.. add_settled_ms=..
+ * (medians) and add_open_all=a,b,.. add_first_all=.. add_list_all=.. add_settled_all=.. (each
+ * add)]. Exit code 0 when every asked figure was taken. The program is ended with SIGKILL
+ * afterwards. */
 #define _GNU_SOURCE
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
@@ -141,21 +150,192 @@ static void type_text(Display* dpy, const char* text)
     XSync(dpy, False);
 }
 
+/* What watch_damage saw, in ms from its start; -1 for nothing. */
+struct damage_seen {
+    double first, last;
+    double first_outside;  /* the first damage reaching outside `inside` */
+};
+
+static int trace;
+
+/* Reads events until `quiet_ms` pass without damage from `dmg`, counted from t0 or from the last
+ * damage. With need_damage, at least one damage must come, within timeout_ms of t0. */
+static int watch_damage(Display* dpy, Damage dmg, double t0, double quiet_ms, double timeout_ms, int need_damage,
+                        const XRectangle* inside, struct damage_seen* seen)
+{
+    const int fd = ConnectionNumber(dpy);
+    seen->first = seen->last = seen->first_outside = -1;
+    for (;;) {
+        const double t = now_ms();
+        const double since = seen->last >= 0 ? t0 + seen->last : t0;
+        if ((seen->last >= 0 || !need_damage) && t - since >= quiet_ms)
+            return 1;
+        if (t - t0 > timeout_ms)
+            return 0;
+        if (!XPending(dpy)) {
+            struct pollfd p = {fd, POLLIN, 0};
+            poll(&p, 1, 5);
+            continue;
+        }
+        XEvent e;
+        XNextEvent(dpy, &e);
+        const XDamageNotifyEvent* d = (XDamageNotifyEvent*)&e;
+        if (e.type != damage_event + XDamageNotify || d->damage != dmg)
+            continue;
+        const double at = now_ms() - t0;
+        if (seen->first < 0)
+            seen->first = at;
+        seen->last = at;
+        const XRectangle* r = &d->area;
+        if (seen->first_outside < 0
+            && (!inside || r->x < inside->x || r->y < inside->y || r->x + r->width > inside->x + inside->width
+                || r->y + r->height > inside->y + inside->height))
+            seen->first_outside = at;
+        if (trace)
+            fprintf(stderr, "xwatch: %8.2f ms damage %dx%d at %d,%d\n", at, r->width, r->height, r->x, r->y);
+    }
+}
+
+/* The pointer moved over a point of the window's client area and pressed there, each followed
+ * by the window's repaint (hover, pressed look) settling; the release is left to the caller. */
+static int point_and_press(Display* dpy, Window win, Damage dmg, int x, int y)
+{
+    int rx, ry;
+    Window child_win;
+    struct damage_seen seen;
+    if (!XTranslateCoordinates(dpy, win, DefaultRootWindow(dpy), x, y, &rx, &ry, &child_win))
+        return 0;
+    XTestFakeMotionEvent(dpy, -1, rx, ry, 0);
+    XFlush(dpy);
+    if (!watch_damage(dpy, dmg, now_ms(), 100, 3000, 0, NULL, &seen))
+        return 0;
+    XTestFakeButtonEvent(dpy, 1, True, 0);
+    XFlush(dpy);
+    return watch_damage(dpy, dmg, now_ms(), 100, 3000, 0, NULL, &seen);
+}
+
+static void release(Display* dpy)
+{
+    XTestFakeButtonEvent(dpy, 1, False, 0);
+    XFlush(dpy);
+}
+
+static int by_value(const void* a, const void* b)
+{
+    const double x = *(const double*)a, y = *(const double*)b;
+    return (x > y) - (x < y);
+}
+
+static double median_of(const double* v, int n)
+{
+    double s[n > 0 ? n : 1];
+    memcpy(s, v, sizeof(double) * (size_t)n);
+    qsort(s, (size_t)n, sizeof(double), by_value);
+    return n == 0 ? -1 : n % 2 ? s[n / 2] : (s[n / 2 - 1] + s[n / 2]) / 2;
+}
+
+static void print_figures(const char* name, const double* v, int n)
+{
+    printf(" %s_ms=%.2f %s_all=", name, median_of(v, n), name);
+    for (int k = 0; k < n; ++k)
+        printf("%s%.2f", k ? "," : "", v[k]);
+}
+
+/* The main window's resting layout for a client area `width` wide: the side buttons' left edge
+ * once the list width the layout tick computes stops changing (buttons 50 wide). */
+static int side_button_left(int width)
+{
+    int list = 320, left = 0;
+    for (int k = 0; k < 100; ++k) {
+        const double centre = list + (width - list) / 2.0;
+        left = (int)(centre - 50 / 2.5);
+        const int next = (int)(left * 0.965);
+        if (next == list)
+            break;
+        list = next;
+    }
+    return left;
+}
+
+/* Adds `count` entries through the main window `win`; the figures of each add go into the
+ * arrays. Returns the number of adds that were completed. */
+static int add_entries(Display* dpy, Window win, int count, double* open, double* first, double* list,
+                       double* settled)
+{
+    Window root;
+    int x, y;
+    unsigned width, height, border, depth;
+    if (!XGetGeometry(dpy, win, &root, &x, &y, &width, &height, &border, &depth))
+        return 0;
+    /* Client coordinates of the controls: the side button "添加" (50 x 35 at its left, 25), the
+     * panel (300 x 180, centred) and, relative to it, the three boxes (152 x 24 at 58 and 57,
+     * 96, 136) and the panel's "添加" (50 x 40 at 229, 61). */
+    const int add_x = side_button_left((int)width) + 25, add_y = 25 + 17;
+    const int panel_x = (int)(width / 2.0 - 150), panel_y = (int)(height / 2.0 - 90);
+    const int box_x = panel_x + 58 + 76;
+    const int box_y[3] = {panel_y + 57 + 12, panel_y + 96 + 12, panel_y + 136 + 12};
+    const int confirm_x = panel_x + 229 + 25, confirm_y = panel_y + 61 + 20;
+    /* The button repaints itself released before it acts; what follows the add reaches beyond it. */
+    const XRectangle confirm = {(short)(panel_x + 229), (short)(panel_y + 61), 50, 40};
+    /* Every damage, not only the first after a subtract, so none is missed between two. */
+    const Damage dmg = XDamageCreate(dpy, win, XDamageReportRawRectangles);
+    struct damage_seen seen;
+    watch_damage(dpy, dmg, now_ms(), 200, 3000, 0, NULL, &seen);
+    int done = 0;
+    for (; done < count; ++done) {
+        if (!point_and_press(dpy, win, dmg, add_x, add_y))
+            break;
+        double t = now_ms();
+        release(dpy);
+        if (!watch_damage(dpy, dmg, t, 50, 5000, 1, NULL, &seen))
+            break;
+        open[done] = seen.first;
+        char texts[3][32];
+        snprintf(texts[0], sizeof texts[0], "xadd%d", done + 1);
+        snprintf(texts[1], sizeof texts[1], "pw%d", done + 1);
+        snprintf(texts[2], sizeof texts[2], "note%d", done + 1);
+        int typed = 1;
+        for (int k = 0; k < 3 && typed; ++k) {
+            typed = point_and_press(dpy, win, dmg, box_x, box_y[k]);
+            release(dpy);
+            type_text(dpy, texts[k]);
+            typed = typed && watch_damage(dpy, dmg, now_ms(), 100, 3000, 0, NULL, &seen);
+        }
+        if (!typed || !point_and_press(dpy, win, dmg, confirm_x, confirm_y))
+            break;
+        if (trace)
+            fprintf(stderr, "xwatch: add %d, release\n", done + 1);
+        t = now_ms();
+        release(dpy);
+        if (!watch_damage(dpy, dmg, t, 50, 5000, 1, &confirm, &seen) || seen.first_outside < 0)
+            break;
+        first[done] = seen.first;
+        list[done] = seen.first_outside;
+        settled[done] = seen.last;
+    }
+    XDamageDestroy(dpy, dmg);
+    return done;
+}
+
 int main(int argc, char** argv)
 {
     const char* text = NULL;
     double idle_s = 0;
+    int adds = 0;
     int i = 1;
     for (; i < argc && strcmp(argv[i], "--") != 0; ++i) {
         if (strcmp(argv[i], "--type") == 0 && i + 1 < argc)
             text = argv[++i];
         else if (strcmp(argv[i], "--idle") == 0 && i + 1 < argc)
             idle_s = atof(argv[++i]);
+        else if (strcmp(argv[i], "--add") == 0 && i + 1 < argc)
+            adds = atoi(argv[++i]);
     }
     if (i + 1 >= argc) {
-        fprintf(stderr, "usage: xwatch [--type TEXT] [--idle SECONDS] -- program [args...]\n");
+        fprintf(stderr, "usage: xwatch [--type TEXT] [--idle SECONDS] [--add N] -- program [args...]\n");
         return 2;
     }
+    trace = getenv("XWATCH_TRACE") != NULL;
     Display* dpy = XOpenDisplay(NULL);
     int damage_error;
     if (!dpy || !XDamageQueryExtension(dpy, &damage_event, &damage_error)) {
@@ -199,6 +379,15 @@ int main(int argc, char** argv)
             const double tb = now_ms();
             printf(" idle_wakeups_per_s=%.2f", (b - a) / ((tb - ta) / 1e3));
             ok = a >= 0 && b >= 0;
+        }
+        if (ok && adds > 0) {
+            double open[adds], first[adds], list[adds], settled[adds];
+            const int done = add_entries(dpy, next, adds, open, first, list, settled);
+            print_figures("add_open", open, done);
+            print_figures("add_first", first, done);
+            print_figures("add_list", list, done);
+            print_figures("add_settled", settled, done);
+            ok = done == adds;
         }
     }
     printf("\n");
