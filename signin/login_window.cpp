@@ -95,13 +95,12 @@ LoginWindow::~LoginWindow()
 
 void LoginWindow::buildControls()
 {
-    auto whiteBox = [](QGroupBox* box) {
-        box->setStyleSheet(QStringLiteral(
-            "QGroupBox { background-color: white; border: 1px solid rgb(213,213,213); margin: 0px; padding: 0px; }"));
-    };
+    // One sheet for the window's white boxes and grey edit boxes: each sheet of its own would be
+    // parsed, and its control polished again, on the way to the first frame.
+    setStyleSheet(QStringLiteral(
+        "QGroupBox { background-color: white; border: 1px solid rgb(213,213,213); margin: 0px; padding: 0px; }"
+        "QLineEdit { background-color: rgb(236,236,236); border: 1px solid rgb(160,160,160); color: black; }"));
     auto editBox = [](QLineEdit* box, const QString& accessibleName) {
-        box->setStyleSheet(QStringLiteral(
-            "QLineEdit { background-color: rgb(236,236,236); border: 1px solid rgb(160,160,160); color: black; }"));
         box->setAccessibleName(accessibleName);
         shell::limitTyping(box);
     };
@@ -109,7 +108,6 @@ void LoginWindow::buildControls()
     分组框1 = new QGroupBox(this);
     分组框1->setObjectName(QStringLiteral("分组框1"));
     分组框1->setGeometry(-2, -1, 350, 231);
-    whiteBox(分组框1);
 
     图片框1 = new shell::PictureBox(分组框1);
     图片框1->setObjectName(QStringLiteral("图片框1"));
@@ -119,7 +117,6 @@ void LoginWindow::buildControls()
     分组框2 = new QGroupBox(分组框1);
     分组框2->setObjectName(QStringLiteral("分组框2"));
     分组框2->setGeometry(3, 105, 312, 139);
-    whiteBox(分组框2);
 
     const QColor grey(96, 96, 96);
     用户名_透明标签 = new QLabel(QStringLiteral("用户名："), 分组框2);
