@@ -3,8 +3,6 @@
 #include "shell/startup.h"
 #include "shell/window_layer.h"
 #include "signin/login_window.h"
-#include "store/keys.h"
-#include "store/store.h"
 
 #include <QApplication>
 
@@ -19,9 +17,6 @@ int main(int argc, char** argv)
     shell::installFatalDataTypeHandler();
 
     const shell::DirPath programDir = shell::programDirectory();
-    // The store's key takes a key derivation; it runs beside the window's creation, and the
-    // login window opens the store once it has been painted.
-    store::keys::DeriveAhead deriving(store::storePath(programDir.bytes()), store::kDatabasePassword);
     auto* login = new signin::LoginWindow(programDir);
     // The icon (eight sizes decoded, then handed to the window system) is no part of the first
     // frame; the task bar takes it a moment after the window maps.

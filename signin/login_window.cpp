@@ -1,5 +1,6 @@
 #include "signin/login_window.h"
 
+#include "assets/pixels.h"
 #include "book/main_window.h"
 #include "shell/files.h"
 #include "shell/message_box.h"
@@ -13,15 +14,19 @@
 #include "signin/star_mask.h"
 
 #include <QFile>
+#include <QImage>
 #include <QKeyEvent>
+#include <QPixmap>
 #include <QTimer>
 
 #include <optional>
 
-// The banner lives in a static library: its resources must be pulled in by hand.
-static void loadAssets()
+// Decoded when the program was built: the first frame loads no image decoder.
+static QPixmap bannerPicture()
 {
-    Q_INIT_RESOURCE(assets);
+    const QImage pixels(reinterpret_cast<const uchar*>(assets::banner.data), assets::banner.width,
+                        assets::banner.height, assets::banner.width * 4, QImage::Format_RGB32);
+    return QPixmap::fromImage(pixels);
 }
 
 namespace signin {
@@ -82,17 +87,20 @@ LoginWindow::LoginWindow(const shell::DirPath& programDir) : programDir_(program
     else 用户名_编辑框->setFocus();
 }
 
-LoginWindow::~LoginWindow() = default;
+LoginWindow::~LoginWindow()
+{
+    // Its completion is posted to this window: the thread ends while the window still exists.
+    deriving_.reset();
+}
 
 void LoginWindow::buildControls()
 {
-    auto whiteBox = [](QGroupBox* box) {
-        box->setStyleSheet(QStringLiteral(
-            "QGroupBox { background-color: white; border: 1px solid rgb(213,213,213); margin: 0px; padding: 0px; }"));
-    };
+    // One sheet for the window's white boxes and grey edit boxes: each sheet of its own would be
+    // parsed, and its control polished again, on the way to the first frame.
+    setStyleSheet(QStringLiteral(
+        "QGroupBox { background-color: white; border: 1px solid rgb(213,213,213); margin: 0px; padding: 0px; }"
+        "QLineEdit { background-color: rgb(236,236,236); border: 1px solid rgb(160,160,160); color: black; }"));
     auto editBox = [](QLineEdit* box, const QString& accessibleName) {
-        box->setStyleSheet(QStringLiteral(
-            "QLineEdit { background-color: rgb(236,236,236); border: 1px solid rgb(160,160,160); color: black; }"));
         box->setAccessibleName(accessibleName);
         shell::limitTyping(box);
     };
@@ -100,18 +108,15 @@ void LoginWindow::buildControls()
     分组框1 = new QGroupBox(this);
     分组框1->setObjectName(QStringLiteral("分组框1"));
     分组框1->setGeometry(-2, -1, 350, 231);
-    whiteBox(分组框1);
 
     图片框1 = new shell::PictureBox(分组框1);
     图片框1->setObjectName(QStringLiteral("图片框1"));
     图片框1->setGeometry(-158, 0, 636, 109);
-    loadAssets();
-    图片框1->setPicture(QPixmap(QStringLiteral(":/assets/banner.jpg")));
+    图片框1->setPicture(bannerPicture());
 
     分组框2 = new QGroupBox(分组框1);
     分组框2->setObjectName(QStringLiteral("分组框2"));
     分组框2->setGeometry(3, 105, 312, 139);
-    whiteBox(分组框2);
 
     const QColor grey(96, 96, 96);
     用户名_透明标签 = new QLabel(QStringLiteral("用户名："), 分组框2);
@@ -166,11 +171,30 @@ void LoginWindow::buildControls()
     connect(删除用户_超级链接框1, &shell::LinkLabel::leftButtonDown, this, &LoginWindow::openAdministrationWindow);
 }
 
+void LoginWindow::sendFirstFrameDone()
+{
+    if (firstFrameSent_) return;
+    firstFrameSent_ = true;
+    emit firstFrameDone();
+}
+
+void LoginWindow::firstFrameOut()
+{
+    if (!creationPending_) return;
+    sendFirstFrameDone();
+    // The key derivation is most of a first open. Until now it would only have slowed the
+    // window's making and first paint (another busy thread on few cores); from here it runs
+    // beside whatever the frame set going, and the window keeps answering meanwhile.
+    deriving_ = std::make_unique<store::keys::DeriveAhead>(
+        store::storePath(programDir_.bytes()), store::kDatabasePassword,
+        [this] { QMetaObject::invokeMethod(this, &LoginWindow::finishCreation, Qt::QueuedConnection); });
+}
+
 void LoginWindow::finishCreation()
 {
     if (!creationPending_) return;
     creationPending_ = false;
-    emit firstFrameDone();
+    sendFirstFrameDone();
     // A store that cannot be opened, or only read, is told once, here, at start.
     {
         shell::StoreAction action;
@@ -189,7 +213,8 @@ bool LoginWindow::event(QEvent* e)
         // After the first paint, once the frame has gone out; a window that is shown but never
         // painted (not exposed on any screen) finishes a little later all the same.
         finishQueued_ = e->type() == QEvent::Paint;
-        QTimer::singleShot(e->type() == QEvent::Paint ? 0 : 500, this, &LoginWindow::finishCreation);
+        if (finishQueued_) QTimer::singleShot(0, this, &LoginWindow::firstFrameOut);
+        else QTimer::singleShot(500, this, &LoginWindow::finishCreation);
     }
     return handled;
 }

@@ -3,6 +3,7 @@
 
 #include "shell/controls.h"
 #include "shell/program_dir.h"
+#include "store/keys.h"
 #include "store/store.h"
 
 #include <QGroupBox>
@@ -11,6 +12,8 @@
 #include <QPushButton>
 #include <QString>
 #include <QWidget>
+
+#include <memory>
 
 namespace signin {
 
@@ -51,13 +54,14 @@ public:
     int connectionOpens() const { return connectionOpens_; }
 
     // The creation steps the first frame does not need: opening 登陆_外部数据库 (and telling
-    // when the store cannot be opened or only read). They run once the window has been painted,
-    // or first thing in whatever needs the store before then. Runs once; later calls do nothing.
+    // when the store cannot be opened or only read). They run once the window has been painted
+    // and the store's key derived in a thread, or first thing in whatever needs the store before
+    // then. Runs once; later calls do nothing.
     void finishCreation();
 
 signals:
     // The window's first frame is out (or something needed the store before it): what start-up
-    // put off until then can follow.
+    // put off until then can follow. Sent once.
     void firstFrameDone();
 
 public:
@@ -81,8 +85,13 @@ private:
 
     shell::DirPath programDir_;
     int connectionOpens_ = 0;
+    void firstFrameOut();
+    void sendFirstFrameDone();
+
     bool creationPending_ = false;
     bool finishQueued_ = false;
+    bool firstFrameSent_ = false;
+    std::unique_ptr<store::keys::DeriveAhead> deriving_;
 };
 
 }  // namespace signin

@@ -165,12 +165,18 @@ std::string rawKeyFor(const std::string& filePath, const std::string& password)
     return key.get();
 }
 
-DeriveAhead::DeriveAhead(std::string filePath, std::string password)
+DeriveAhead::DeriveAhead(std::string filePath, std::string password, std::function<void()> done)
 {
     try {
-        thread_ = std::thread([path = std::move(filePath), pw = std::move(password)] { rawKeyFor(path, pw); });
+        thread_ = std::thread([path = std::move(filePath), pw = std::move(password), done] {
+            rawKeyFor(path, pw);
+            if (done)
+                done();
+        });
     } catch (const std::system_error&) {
         // No thread to be had: the first open derives the key itself.
+        if (done)
+            done();
     }
 }
 

@@ -2,6 +2,7 @@
 // format they are derived for.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -39,10 +40,11 @@ std::string deriveKeyHex(const std::string& password, const std::string& salt);
 std::string pbkdf2HmacSha1(const std::string& password, const std::string& salt, int rounds, int keyBytes);
 
 // Derives the key of a store file in a thread of its own, so that the first open finds it
-// ready or waits for it. The thread is joined when the object goes.
+// ready or waits for it. `done`, when given, runs in that thread once the key is known (or known
+// not to be derivable). The thread is joined when the object goes.
 class DeriveAhead {
 public:
-    DeriveAhead(std::string filePath, std::string password);
+    DeriveAhead(std::string filePath, std::string password, std::function<void()> done = {});
     ~DeriveAhead();
     DeriveAhead(const DeriveAhead&) = delete;
     DeriveAhead& operator=(const DeriveAhead&) = delete;

@@ -82,8 +82,10 @@ void TestKeys::threadsShareOneKey()
                              + QByteArray("sixteen salt byt").toHex().toUpper().toStdString() + "'";
     keys::forgetDerivedKeys();
     std::vector<std::string> got(4);
+    std::string seenWhenDone;
     {
-        keys::DeriveAhead ahead(path, "pw");
+        // Whoever is told the key is done finds it ready.
+        keys::DeriveAhead ahead(path, "pw", [&] { seenWhenDone = keys::rawKeyFor(path, "pw"); });
         std::vector<std::thread> threads;
         for (std::string& g : got)
             threads.emplace_back([&g, &path] { g = keys::rawKeyFor(path, "pw"); });
@@ -92,8 +94,13 @@ void TestKeys::threadsShareOneKey()
     }
     for (const std::string& g : got)
         QCOMPARE(QString::fromStdString(g), QString::fromStdString(want));
-    // No store file, no key; and no thread left waiting on it.
-    keys::DeriveAhead none(path + ".missing", "pw");
+    QCOMPARE(QString::fromStdString(seenWhenDone), QString::fromStdString(want));
+    // No store file, no key; and no thread left waiting on it. The end is told all the same.
+    bool told = false;
+    {
+        keys::DeriveAhead none(path + ".missing", "pw", [&] { told = true; });
+    }
+    QVERIFY(told);
     QCOMPARE(keys::rawKeyFor(path + ".missing", "pw"), std::string());
 }
 
