@@ -282,11 +282,14 @@ static int add_entries(Display* dpy, Window win, int count, double* open, double
     struct damage_seen seen;
     watch_damage(dpy, dmg, now_ms(), 200, 3000, 0, NULL, &seen);
     int done = 0;
+    const char* stopped = NULL;
     for (; done < count; ++done) {
+        stopped = "the main window did not settle before the click on its 添加";
         if (!point_and_press(dpy, win, dmg, add_x, add_y))
             break;
         double t = now_ms();
         release(dpy);
+        stopped = "no add panel painted";
         if (!watch_damage(dpy, dmg, t, 50, 5000, 1, NULL, &seen))
             break;
         open[done] = seen.first;
@@ -301,18 +304,23 @@ static int add_entries(Display* dpy, Window win, int count, double* open, double
             type_text(dpy, texts[k]);
             typed = typed && watch_damage(dpy, dmg, now_ms(), 100, 3000, 0, NULL, &seen);
         }
+        stopped = "the panel did not settle while its boxes were filled";
         if (!typed || !point_and_press(dpy, win, dmg, confirm_x, confirm_y))
             break;
         if (trace)
-            fprintf(stderr, "xwatch: add %d, release\n", done + 1);
+            fprintf(stderr, "xwatch: add %d, release at %.3f ms (CLOCK_MONOTONIC)\n", done + 1, now_ms());
         t = now_ms();
         release(dpy);
+        stopped = "no repaint beyond the panel's 添加 within 5 s";
         if (!watch_damage(dpy, dmg, t, 50, 5000, 1, &confirm, &seen) || seen.first_outside < 0)
             break;
+        stopped = NULL;
         first[done] = seen.first;
         list[done] = seen.first_outside;
         settled[done] = seen.last;
     }
+    if (stopped)
+        fprintf(stderr, "xwatch: add %d of %d: %s\n", done + 1, count, stopped);
     XDamageDestroy(dpy, dmg);
     return done;
 }

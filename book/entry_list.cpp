@@ -160,20 +160,28 @@ void EntryList::appendRow(const EntryRow& row)
 void EntryList::setRows(const std::vector<EntryRow>& rows)
 {
     model_->setRows(rows);
-    // A fresh load starts at its first rows; the view would keep the old scroll position.
-    scrollToTop();
+    afterReset();
 }
 
 void EntryList::setRows(EntryTexts rows)
 {
     model_->setRows(std::move(rows));
-    scrollToTop();
+    afterReset();
 }
 
 void EntryList::clear()
 {
     model_->clear();
+    afterReset();
+}
+
+void EntryList::afterReset()
+{
+    // A fresh load starts at its first rows; the view would keep the old scroll position.
     scrollToTop();
+    // Laid out now, the rows are painted once with the rest of the window. Left to the view, the
+    // layout runs inside the next paint and asks for a second paint of the whole list.
+    executeDelayedItemsLayout();
 }
 
 int EntryList::rowCount() const

@@ -78,6 +78,8 @@ public:
     EntryModel* entryModel() const { return model_; }
 
 private:
+    void afterReset();
+
     EntryModel* model_;
 };
 
