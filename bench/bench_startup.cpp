@@ -314,7 +314,8 @@ void BM_X_SignInAndIdleBesideBareQt(benchmark::State& state)
 // program on a fresh copy of the 10,000-entry store, signs in and adds `kAdds` entries through
 // the main window (xwatch --add). Figures from the click on the panel's "添加" (its release) to
 // the first repaint of the main window and to the last one before it stays still for 50 ms; and
-// from the click on the side button "添加" to the panel's first paint. Each turn's store must
+// from the click on the side button "添加" to the panel's first paint; and, apart, the first add
+// of each start, the one right after the sign-in. Each turn's store must
 // hold exactly kAdds more entries afterwards, so a click that missed cannot pass for an add.
 void BM_X_AddEntryTo10000(benchmark::State& state)
 {
@@ -352,6 +353,8 @@ void BM_X_AddEntryTo10000(benchmark::State& state)
                 const auto& values = run.at(std::string(name) + "_all");
                 figures[name].insert(figures[name].end(), values.begin(), values.end());
             }
+            // The first add after the sign-in is the one a user who signs in to add an entry waits for.
+            figures["add_settled_first_of_start"].push_back(run.at("add_settled_all").front());
         }
     }
     for (const auto& [name, values] : figures) {
