@@ -8,6 +8,9 @@
 
 int main(int argc, char** argv)
 {
+    // The login window's first edit box makes Qt read the font configuration; read here, beside
+    // QApplication's start, it is ready by then.
+    std::thread fontConfiguration = shell::loadFontConfigurationAhead();
     QApplication app(argc, argv);
     // A hidden window still exists: the login window hides while the main window is open, and
     // closing some other window must not end the loop. The login window lives from start to
@@ -16,6 +19,8 @@ int main(int argc, char** argv)
     shell::setupFonts();
     shell::installFatalDataTypeHandler();
 
+    // Done by now as a rule; joined before anything can end the process.
+    if (fontConfiguration.joinable()) fontConfiguration.join();
     const shell::DirPath programDir = shell::programDirectory();
     auto* login = new signin::LoginWindow(programDir);
     // The icon (eight sizes decoded, then handed to the window system) is no part of the first

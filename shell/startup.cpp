@@ -11,6 +11,12 @@
 #include <QAbstractButton>
 #include <QMessageBox>
 
+#ifdef VORBEL_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#endif
+
+#include <system_error>
+
 // The icon lives in the static library's resources, which must be pulled in by hand.
 static void loadIconAssets()
 {
@@ -28,6 +34,19 @@ void setupFonts()
     QFont face = QApplication::font();
     face.setFamilies({QStringLiteral("WenQuanYi Micro Hei")});
     QApplication::setFont(face);
+}
+
+std::thread loadFontConfigurationAhead()
+{
+#ifdef VORBEL_FONTCONFIG
+    try {
+        // fontconfig sets its loaded configuration up once, atomically; Qt's own FcInit then
+        // finds it there.
+        return std::thread([] { FcInit(); });
+    } catch (const std::system_error&) {
+    }
+#endif
+    return {};
 }
 
 void setupIcon()

@@ -3,11 +3,19 @@
 
 #include <QString>
 
+#include <thread>
+
 namespace shell {
 
 // The windows ask for 楷体 and 微软雅黑, which Linux does not have; map them (and the default
 // face) to the Debian CJK faces the README installs. Call once a QApplication exists.
 void setupFonts();
+
+// Reads the system's font configuration (fontconfig) in a thread of its own. Started before the
+// QApplication, it runs beside the toolkit's own start on the other core, so the first text the
+// login window lays out finds it loaded. No thread where there is no fontconfig or no thread to
+// be had. Join it before leaving main.
+std::thread loadFontConfigurationAhead();
 
 // The program's icon in every size it carries, and the desktop entry it belongs to: set for the
 // whole application, so every window (message boxes included) shows it and task bars match it.
