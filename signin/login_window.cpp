@@ -171,17 +171,10 @@ void LoginWindow::buildControls()
     connect(删除用户_超级链接框1, &shell::LinkLabel::leftButtonDown, this, &LoginWindow::openAdministrationWindow);
 }
 
-void LoginWindow::sendFirstFrameDone()
-{
-    if (firstFrameSent_) return;
-    firstFrameSent_ = true;
-    emit firstFrameDone();
-}
-
 void LoginWindow::firstFrameOut()
 {
     if (!creationPending_) return;
-    sendFirstFrameDone();
+    emit firstFrameDone();
     // The key derivation is most of a first open. Until now it would only have slowed the
     // window's making and first paint (another busy thread on few cores); from here it runs
     // beside whatever the frame set going, and the window keeps answering meanwhile.
@@ -194,7 +187,8 @@ void LoginWindow::finishCreation()
 {
     if (!creationPending_) return;
     creationPending_ = false;
-    sendFirstFrameDone();
+    // Said already when the frame went out and the derivation began.
+    if (!deriving_) emit firstFrameDone();
     // A store that cannot be opened, or only read, is told once, here, at start.
     {
         shell::StoreAction action;

@@ -82,15 +82,13 @@ protected:
 
 private:
     void buildControls();
+    // Queued by the first paint: says the frame is out and starts deriving the store's key.
+    void firstFrameOut();
 
     shell::DirPath programDir_;
     int connectionOpens_ = 0;
-    void firstFrameOut();
-    void sendFirstFrameDone();
-
     bool creationPending_ = false;
     bool finishQueued_ = false;
-    bool firstFrameSent_ = false;
     std::unique_ptr<store::keys::DeriveAhead> deriving_;
 };
 
