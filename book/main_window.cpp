@@ -620,6 +620,14 @@ void MainWindow::changePassword()
         主界面_更改口令密码编辑框1->setFocus();
         return;
     }
+    // Text can reach the boxes past their limit; a password the login box cannot take locks out.
+    if (!shell::fitsTypingLimit(password)) {
+        tell(shell::passwordTooLongText());
+        主界面_更改口令密码编辑框1->clear();
+        主界面_更改口令密码编辑框2->clear();
+        主界面_更改口令密码编辑框1->setFocus();
+        return;
+    }
     if (refuseDamagedStore())
         return;
     store::ExecResult done;

@@ -49,7 +49,8 @@ Choice chooseProgramDirectory(const Surroundings& s)
 {
     const std::string folder = folderOf(s.executable);
     if (folder.empty()) return {};
-    if (s.folderWritable && folder != s.installedFolder) return {folder, false};
+    // The book the user keeps beside the program is never hidden behind a new empty one.
+    if (s.storeBeside || (s.folderWritable && folder != s.installedFolder)) return {folder, false};
     // A relative or empty XDG_DATA_HOME is to be ignored, as the base directory rules say.
     std::string base;
     if (s.xdgDataHome && !s.xdgDataHome->empty() && s.xdgDataHome->front() == '/')
@@ -111,6 +112,8 @@ Surroundings currentSurroundings()
     }
     const std::string folder = folderOf(s.executable);
     s.folderWritable = !folder.empty() && ::access(folder.c_str(), W_OK) == 0;
+    struct stat st {};
+    s.storeBeside = !folder.empty() && ::stat(store::storePath(folder).c_str(), &st) == 0 && S_ISREG(st.st_mode);
     s.installedFolder = VORBEL_INSTALLED_BINDIR;
     s.xdgDataHome = environment("XDG_DATA_HOME");
     s.home = environment("HOME");

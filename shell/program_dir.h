@@ -35,6 +35,7 @@ std::string folderOf(std::string_view executable);
 struct Surroundings {
     std::string executable;               // the running executable's path
     bool folderWritable = false;          // whether this user may write the executable's folder
+    bool storeBeside = false;             // whether a store lies in the executable's folder
     std::string installedFolder;          // where the package puts the program (never written)
     std::optional<std::string> xdgDataHome;
     std::optional<std::string> home;      // the user's home folder, when known
@@ -45,8 +46,10 @@ struct Choice {
     bool dataFolder = false;  // the user's own data folder rather than the executable's folder
 };
 
-// A copy whose folder the user can write keeps everything beside itself; any other copy (an
-// installed one) uses $XDG_DATA_HOME/vorbel, by default ~/.local/share/vorbel.
+// A copy with a store beside it always uses that store, even when it cannot write there (a
+// read-only stick or share: the store then opens read-only); a copy whose folder the user can
+// write keeps everything beside itself; any other copy (an installed one) uses
+// $XDG_DATA_HOME/vorbel, by default ~/.local/share/vorbel.
 Choice chooseProgramDirectory(const Surroundings& s);
 
 // Makes the data folder (0700, with any missing parents) and writes the empty store there when

@@ -1,7 +1,10 @@
 #include "shell/store_problem.h"
 
-#include <QDir>
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QCursor>
+#include <QDir>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QThread>
 
@@ -22,10 +25,15 @@ QString storeUnreadableText(const QString& storePath)
     return QStringLiteral("无法读取数据库文件：%1").arg(QDir::toNativeSeparators(storePath));
 }
 
+QString storeFullText(const QString& storePath)
+{
+    return QStringLiteral("磁盘已满，未能写入数据库文件：%1\n请腾出磁盘空间后再试。").arg(QDir::toNativeSeparators(storePath));
+}
+
 bool isStoreProblem(store::Failure failure)
 {
     return failure == store::Failure::Busy || failure == store::Failure::Damaged
-           || failure == store::Failure::Unreadable;
+           || failure == store::Failure::Unreadable || failure == store::Failure::Full;
 }
 
 QString storeProblemText(store::Failure failure, const QString& storePath)
@@ -37,23 +45,75 @@ QString storeProblemText(store::Failure failure, const QString& storePath)
         return storeDamagedText(storePath);
     case store::Failure::Unreadable:
         return storeUnreadableText(storePath);
+    case store::Failure::Full:
+        return storeFullText(storePath);
     default:
         return {};
     }
 }
 
+namespace {
+
+bool onGuiThread()
+{
+    // The windows belong to the GUI thread; a store read elsewhere waits unseen.
+    return qGuiApp && QThread::currentThread() == qGuiApp->thread();
+}
+
+// While the wait's events are handled: whatever could start a second store action waits for the
+// first to end. Timers fire again once let through (an assistive technology's press is a timer
+// of the button's), and a close request from the frame is asked again by the user.
+class HeldBack : public QObject {
+public:
+    HeldBack() { QCoreApplication::instance()->installEventFilter(this); }
+    ~HeldBack() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Timer:
+            return true;
+        case QEvent::Close:
+            event->ignore();
+            return true;
+        default:
+            return false;
+        }
+    }
+};
+
+// Paints and answers during the wait; the user's own input stays queued.
+void keepAnswering()
+{
+    static bool answering = false;
+    if (answering || !onGuiThread())
+        return;
+    answering = true;
+    {
+        HeldBack held;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    answering = false;
+}
+
+}  // namespace
+
 StoreAction::StoreAction()
 {
     static const bool cursorShown = [] {
         store::setWaitNotifier([](bool waiting) {
-            // The cursor belongs to the GUI thread; a store read elsewhere waits unseen.
-            if (!qGuiApp || QThread::currentThread() != qGuiApp->thread())
+            if (!onGuiThread())
                 return;
-            if (waiting)
-                QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-            else
+            if (!waiting) {
                 QGuiApplication::restoreOverrideCursor();
+                return;
+            }
+            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+            // The busy cursor reaches the screen at once.
+            keepAnswering();
         });
+        store::setWaitTick(keepAnswering);
         return true;
     }();
     (void)cursorShown;

@@ -468,6 +468,14 @@ void AdminWindow::setNewPassword()
         管理_编辑框2->setFocus();
         return;
     }
+    // Text can reach the boxes past their limit; a password the login box cannot take locks out.
+    if (!shell::fitsTypingLimit(password)) {
+        shell::messageBox(shell::passwordTooLongText());
+        管理_编辑框2->clear();
+        管理_编辑框3->clear();
+        管理_编辑框2->setFocus();
+        return;
+    }
     store::ExecResult r;
     store::Failure failure = store::Failure::None;
     {

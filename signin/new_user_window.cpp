@@ -186,6 +186,14 @@ void NewUserWindow::attemptCreation()
     case CreationRule::Create:
         break;
     }
+    // Text can reach the boxes past their limit; a password the login box cannot take locks out.
+    if (!shell::fitsTypingLimit(password)) {
+        shell::messageBox(shell::passwordTooLongText());
+        新建密码_编辑框->clear();
+        新建密码_编辑框1->clear();
+        新建密码_编辑框->setFocus();
+        return;
+    }
 
     const QString storePath = QFile::decodeName(QByteArray::fromStdString(store::storePath(programDir_.bytes())));
     if (shell::isStoreProblem(lookupFailure)) {

@@ -2,6 +2,7 @@
 #include "store/store.h"
 
 #include "store/keys.h"
+#include "store/run_state.h"
 
 #include <sqlite3.h>
 
@@ -59,6 +60,7 @@ int waitForLock(void*, int tries)
         if (auto& notify = waitNotifier())
             notify(true);
     }
+    detail::tickWhileWaiting(tries == 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return 1;
 }
@@ -89,6 +91,8 @@ Failure failureOf(int code)
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
         return Failure::Damaged;
+    case SQLITE_FULL:
+        return Failure::Full;
     case SQLITE_IOERR:
     case SQLITE_CANTOPEN:
     case SQLITE_NOMEM:
@@ -570,6 +574,16 @@ struct Connection::Impl {
         failure = db ? failureOf(sqlite3_extended_errcode(db)) : Failure::Unreadable;
         if (failure == Failure::None)
             failure = Failure::Refused;
+        detail::noteFailure(path, failure);
+    }
+    // A change to a file this run found damaged; true when it was refused.
+    bool refuseOnDamage()
+    {
+        if (!damageKnown(path))
+            return false;
+        error = "the file is damaged: nothing more is written to it";
+        failure = Failure::Damaged;
+        return true;
     }
     void refuse(const char* what)
     {
@@ -762,6 +776,11 @@ ExecResult Connection::execute(const std::string& statement)
         r.error = m.error;
         return r;
     }
+    if (!sqlite3_stmt_readonly(st) && m.refuseOnDamage()) {
+        sqlite3_finalize(st);
+        r.error = m.error;
+        return r;
+    }
     const long long before = sqlite3_total_changes(m.db);
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -791,6 +810,8 @@ bool Connection::begin()
         m.refuse("a transaction is already open");
         return false;
     }
+    if (m.refuseOnDamage())
+        return false;
     // The write lock at once: two copies never both read the same largest number.
     if (sqlite3_exec(m.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
         m.setError("cannot begin");
@@ -806,6 +827,10 @@ bool Connection::commit()
     WaitEnds waitEnds;
     if (!m.db || sqlite3_get_autocommit(m.db)) {
         m.refuse("no transaction");
+        return false;
+    }
+    if (m.refuseOnDamage()) {
+        m.rollbackIfOpen();
         return false;
     }
     if (sqlite3_exec(m.db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {

@@ -86,11 +86,18 @@ private:
 // Why the last operation of a connection failed.
 enum class Failure {
     None,        // it worked
-    Refused,     // the store refused the statement (no such table, a read-only or full file, ...)
+    Refused,     // the store refused the statement (no such table, a read-only file, ...)
     Busy,        // another program held the store's lock for longer than the wait allows
     Damaged,     // the file is damaged, or is no store this program can read
     Unreadable,  // the file could not be opened, read or written (missing, I/O error, no access)
+    Full,        // the disk (or the file system's quota) had no room for the change
 };
+
+// Once any connection of this process has found a file damaged, every later change to that file
+// (a begin, commit, or execute of a statement that writes) is refused with Failure::Damaged
+// before it touches the file, on every connection: a damaged page must not spread. A file is
+// named by the path it was opened with.
+bool damageKnown(const std::string& filePath);
 
 // How long one user action waits, in all, for another program's lock on the store.
 inline constexpr std::chrono::milliseconds kLockWait{2000};
@@ -110,6 +117,12 @@ public:
 // is over (false), whether the lock was had or not. Answers the notifier it replaces.
 using WaitNotifier = std::function<void(bool waiting)>;
 WaitNotifier setWaitNotifier(WaitNotifier notifier);
+
+// Called on the waiting thread about every kWaitTickEvery while such a wait lasts, so that a
+// window can keep painting. It must not use the store. Answers the tick it replaces.
+using WaitTick = std::function<void()>;
+inline constexpr std::chrono::milliseconds kWaitTickEvery{15};
+WaitTick setWaitTick(WaitTick tick);
 
 struct ExecResult {
     bool ok = false;

@@ -5,6 +5,7 @@
 #include "shell/store_problem.h"
 
 #include <QElapsedTimer>
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QLineEdit>
 
@@ -434,6 +435,12 @@ private slots:
                                    << QStringList{"", ""} << true << "old";
         QTest::newRow("both empty") << "" << "" << QStringList{"你确定更改？", "请输入口令"} << QStringList{"", ""}
                                     << true << "old";
+        // Text can reach the boxes past their limit; the login box could never take it back.
+        QTest::newRow("17 bytes") << "口令口令口令口令a" << "口令口令口令口令a"
+                                  << QStringList{"你确定更改？", shell::passwordTooLongText()} << QStringList{"", ""} << true
+                                  << "old";
+        QTest::newRow("16 bytes") << "口令口令口令口令" << "口令口令口令口令" << QStringList{"你确定更改？", "密码更改成功"}
+                                  << QStringList{"口令口令口令口令", "口令口令口令口令"} << false << "口令口令口令口令";
     }
 
     void passwordChange()
@@ -476,6 +483,28 @@ private slots:
         QTest::mouseClick(w->主界面_更改口令密码退出2, Qt::LeftButton);
         QCOMPARE(texts(passwordBoxes(w.get())), (QStringList{"", ""}));
         QVERIFY(!w->inPanelState());
+    }
+
+    // A screen reader puts the passwords in: what the login box could not take back never gets
+    // into the boxes, and a password that fits is changed as it would be when typed.
+    void passwordChangeThroughAScreenReader()
+    {
+        auto w = open();
+        MessageBoxes boxes;
+        QTest::mouseClick(w->主界面_更改口令, Qt::LeftButton);
+        const auto putIn = [&](const QString& text) {
+            for (QLineEdit* box : passwordBoxes(w.get()))
+                QAccessible::queryAccessibleInterface(box)->editableTextInterface()->insertText(0, text);
+        };
+        putIn(QString(60007, QChar(u'密')));
+        QTest::mouseClick(w->主界面_更改口令密码按钮2, Qt::LeftButton);
+        QCOMPARE(boxes.texts(), (QStringList{"你确定更改？", "请输入口令"}));
+        QCOMPARE(dir_->passwords("alice").first, std::string("old"));
+        boxes.clear();
+        putIn(QStringLiteral("新口令"));
+        QTest::mouseClick(w->主界面_更改口令密码按钮2, Qt::LeftButton);
+        QCOMPARE(boxes.texts(), QStringList{"密码更改成功"});
+        QCOMPARE(dir_->passwords("alice").first, std::string("新口令"));
     }
 
     // Another process drops the entry table, or removes the row or the user, behind the window's back.
@@ -683,6 +712,63 @@ private slots:
         QCOMPARE(listedRows(w.get()), listed);
         QCOMPARE(dir_->storeBytes(), storeBefore);
         QVERIFY(!w->主界面_外部数据库.inTransaction());
+    }
+
+    // While another program holds the lock, the window repaints and answers within the wait; a
+    // press that a screen reader started (a button's timer) waits until the action is over, so no
+    // second action runs inside the first.
+    void theWindowPaintsAndAnswersWhileItWaits()
+    {
+        addRows({{1, "a", "b", "c"}});
+        auto w = open();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        MessageBoxes boxes;
+        QList<QLineEdit*> panelBoxes;
+        QPushButton* go = startTypedAction(w.get(), "add", &panelBoxes);
+        store::Connection other;
+        QVERIFY(other.open(dir_->storePath(), store::kDatabasePassword));
+        QVERIFY(other.execute("BEGIN EXCLUSIVE").ok);
+
+        bool waiting = false;
+        int paints = 0, answers = 0, presses = 0;
+        const store::WaitNotifier shown = store::setWaitNotifier({});
+        store::setWaitNotifier([&](bool now) {
+            waiting = now;
+            shown(now);
+        });
+        struct PaintWatch : QObject {
+            std::function<void()> seen;
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                if (e->type() == QEvent::Paint) seen();
+                return false;
+            }
+        } watch;
+        watch.seen = [&] { paints += waiting ? 1 : 0; };
+        w->installEventFilter(&watch);
+        QPushButton second(QStringLiteral("second action"));
+        int pressesDuringWait = 0;
+        connect(&second, &QPushButton::clicked, this, [&] {
+            ++presses;
+            pressesDuringWait += waiting ? 1 : 0;
+        });
+        // Asked for before the action, as the desktop and a screen reader would during it.
+        w->update();
+        QMetaObject::invokeMethod(this, [&] { answers += waiting ? 1 : 0; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(&second, [&] { second.animateClick(); }, Qt::QueuedConnection);
+
+        QTest::mouseClick(go, Qt::LeftButton);
+        store::setWaitNotifier(shown);
+        other.rollback();
+        w->removeEventFilter(&watch);
+        QVERIFY(paints > 0);
+        QCOMPARE(answers, 1);
+        QCOMPARE(pressesDuringWait, 0);
+        QTRY_COMPARE(presses, 1);  // held back, not lost
+        QCOMPARE(boxes.texts(), QStringList{shell::storeBusyText()});
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+        for (QLineEdit* b : panelBoxes)
+            QCOMPARE(b->text(), QStringLiteral("typed"));
     }
 
     // A page of the entry table goes bad while the window is open: nothing is written to the file,

@@ -1,17 +1,23 @@
 // Journeys through the account book that start and end at the login window.
 #include "book/main_window.h"
 #include "shell/startup.h"
+#include "shell/store_problem.h"
 #include "shell/window_layer.h"
+#include "signin/admin_window.h"
 #include "signin/login_window.h"
+#include "signin/new_user_window.h"
 #include "tests/support/message_boxes.h"
 #include "tests/support/program_dir.h"
 #include "tests/support/windows.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
+
+#include <memory>
 
 using testsupport::MessageBoxes;
 using testsupport::ProgramDir;
@@ -148,6 +154,89 @@ private slots:
         QCOMPARE(exits(), QList<int>{0});
         QVERIFY(login.isHidden());
         QVERIFY(b->主界面_外部数据库.isOpen());
+    }
+
+    // Alice's table goes bad. Once the run has seen it, nothing more is written to the file,
+    // whoever signs in: each change is refused with the damaged-store message.
+    void aDamagedStoreTakesNoChangeFromAnyUser()
+    {
+        ProgramDir dir;
+        dir.addUser(QStringLiteral("alice"), QStringLiteral("a"));
+        dir.addUser(QStringLiteral("bob"), QStringLiteral("b"));
+        dir.addEntry(QStringLiteral("alice"), QStringLiteral("mail"), QStringLiteral("m"), QString());
+        dir.addEntry(QStringLiteral("bob"), QStringLiteral("bank"), QStringLiteral("k"), QString());
+        QVERIFY(dir.damageTable(QStringLiteral("alice")));
+        const QByteArray before = dir.readFile(QStringLiteral("management.mdb"));
+        const QString damaged = shell::storeDamagedText(QString::fromStdString(dir.storePath()));
+        MessageBoxes boxes;
+        signin::LoginWindow login(dir.path());
+        login.show();
+        signIn(login, QStringLiteral("alice"), QStringLiteral("a"));
+        QCOMPARE(boxes.texts(), QStringList{damaged});
+        QVERIFY(!theBook());
+
+        boxes.clear();
+        signIn(login, QStringLiteral("bob"), QStringLiteral("b"));
+        QPointer<book::MainWindow> b = theBook();
+        QVERIFY(b);
+        QCOMPARE(b->主界面_超级列表框->rowCount(), 1);  // reading goes on
+        b->主界面_添加按钮->click();
+        b->主界面_添加用户编辑框->setText(QStringLiteral("shop"));
+        b->主界面_添加口令编辑框->setText(QStringLiteral("s"));
+        b->主界面_添加用户按钮->click();
+        QCOMPARE(boxes.texts(), QStringList{damaged});
+        b->主界面_添加用户退出->click();
+        boxes.clear();
+        b->主界面_更改口令->click();
+        b->主界面_更改口令密码编辑框1->setText(QStringLiteral("new"));
+        b->主界面_更改口令密码编辑框2->setText(QStringLiteral("new"));
+        b->主界面_更改口令密码按钮2->click();
+        QCOMPARE(boxes.texts(), (QStringList{"你确定更改？", damaged}));
+        QCOMPARE(dir.readFile(QStringLiteral("management.mdb")), before);
+        QCOMPARE(dir.storedPassword(QStringLiteral("bob")), QStringLiteral("b"));
+    }
+
+    // Every box with the typing limit holds it against a screen reader's insert, in every window.
+    void everyLimitedBoxHoldsItsLimitForAScreenReader_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::newRow("login") << "login" << QStringList{"用户名_编辑框", "口令_编辑框"};
+        QTest::newRow("new user") << "new user" << QStringList{"新建用户名_编辑框", "新建密码_编辑框", "新建密码_编辑框1"};
+        QTest::newRow("administration") << "administration"
+                                        << QStringList{"管理_编辑框", "管理_编辑框1", "管理_编辑框2", "管理_编辑框3"};
+        QTest::newRow("book") << "book" << QStringList{"主界面_更改口令密码编辑框1", "主界面_更改口令密码编辑框2"};
+    }
+    void everyLimitedBoxHoldsItsLimitForAScreenReader()
+    {
+        QFETCH(QString, window);
+        QFETCH(QStringList, boxes);
+        ProgramDir dir;
+        dir.addUser(QStringLiteral("alice"), QStringLiteral("a"));
+        std::unique_ptr<QWidget> w;
+        if (window == QLatin1String("login")) {
+            w = std::make_unique<signin::LoginWindow>(dir.path());
+        } else if (window == QLatin1String("new user")) {
+            w = std::make_unique<signin::NewUserWindow>(dir.path(), std::function<void()>());
+        } else if (window == QLatin1String("administration")) {
+            w = std::make_unique<signin::AdminWindow>(dir.path(), std::function<void()>());
+        } else {
+            book::LoginLink link;
+            link.userName = [] { return QStringLiteral("alice"); };
+            w = std::make_unique<book::MainWindow>(dir.path(), std::move(link));
+        }
+        for (const QString& name : boxes) {
+            auto* box = w->findChild<QLineEdit*>(name);
+            QVERIFY2(box, qPrintable(name));
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(box);
+            QVERIFY(a && a->editableTextInterface());
+            a->editableTextInterface()->insertText(0, QString(60007, QChar(u'密')));
+            QCOMPARE(box->text(), QString());
+            a->editableTextInterface()->insertText(0, QStringLiteral("口令口令口令口令a"));
+            QCOMPARE(box->text(), QString());
+            a->editableTextInterface()->insertText(0, QStringLiteral("口令口令口令口令"));
+            QCOMPARE(box->text(), QStringLiteral("口令口令口令口令"));
+        }
     }
 };
 

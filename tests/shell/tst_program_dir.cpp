@@ -165,6 +165,33 @@ private slots:
         QVERIFY(isEmptyStore(store));
     }
 
+    // A store beside the program is the user's book wherever the folder lies, writable or not; a
+    // data folder that holds another store changes nothing.
+    void aStoreBesideIsAlwaysTheOneUsed_data()
+    {
+        QTest::addColumn<bool>("writable");
+        QTest::addColumn<bool>("installed");
+        QTest::newRow("read-only stick") << false << false;
+        QTest::newRow("writable folder") << true << false;
+        QTest::newRow("installed folder") << false << true;
+    }
+    void aStoreBesideIsAlwaysTheOneUsed()
+    {
+        QFETCH(bool, writable);
+        QFETCH(bool, installed);
+        QTemporaryDir root;
+        shell::Surroundings s;
+        s.executable = rooted(root, "@/stick/vorbel");
+        s.folderWritable = writable;
+        s.storeBeside = true;
+        s.installedFolder = installed ? shell::folderOf(s.executable) : rooted(root, "@/usr/bin");
+        s.xdgDataHome = rooted(root, "@/xdg");
+        s.home = rooted(root, "@/home");
+        const shell::Choice choice = shell::chooseProgramDirectory(s);
+        QCOMPARE(QByteArray::fromStdString(choice.directory), QByteArray::fromStdString(rooted(root, "@/stick")));
+        QVERIFY(!choice.dataFolder);
+    }
+
     void dataFolderThatCannotBeMade()
     {
         QTemporaryDir root;

@@ -1,5 +1,6 @@
 // The built program finding its program directory, run in child processes: from a folder whose
-// name is not valid UTF-8, and as an ordinary user from a folder that user cannot write. A Qt
+// name is not valid UTF-8, from a read-only folder holding a store, and as an ordinary user from
+// a folder that user cannot write. A Qt
 // plugin in the child closes the login window once shown and answers message boxes, logging both
 // (skin/testing/answer_boxes.cpp).
 #include "shell/skin.h"
@@ -143,6 +144,67 @@ private slots:
         QFile library;
         QVERIFY(fd >= 0 && library.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
         QCOMPARE(library.readAll(), bytesOf(skin_data::library()));
+    }
+
+    // A read-only stick or share with the book on it: the program opens that book, read-only,
+    // never a new empty one in the user's data folder.
+    void aReadOnlyFolderKeepsItsStore_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("immutable folder") << "immutable";
+        QTest::newRow("read-only mount") << "mount";
+    }
+    void aReadOnlyFolderKeepsItsStore()
+    {
+        QFETCH(QString, how);
+        QTemporaryDir root;
+        const QString app = root.filePath(QStringLiteral("app"));
+        const QString home = root.filePath(QStringLiteral("home"));
+        QVERIFY(QDir().mkpath(app) && QDir().mkpath(home));
+        QVERIFY(copyFile(buildDir() + QStringLiteral("/vorbel"), bytes(app) + "/vorbel", 0755));
+        const std::string storeFile = bytes(app) + "/management.mdb";
+        QVERIFY(copyFile(buildDir() + QStringLiteral("/management.mdb"), storeFile, 0600));
+        {
+            store::Connection c;
+            QVERIFY(c.open(storeFile, store::kDatabasePassword));
+            QVERIFY(c.execute(store::sql::userInsert("alice", "1", "1")).ok);
+        }
+        const QByteArray storeBefore = readFile(QFile::decodeName(QByteArray::fromStdString(storeFile)));
+
+        QStringList prefix;
+        struct Immutable {
+            QString path;
+            ~Immutable()
+            {
+                if (!path.isEmpty()) QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), path});
+            }
+        } immutable;
+        if (how == QLatin1String("immutable")) {
+            if (QStandardPaths::findExecutable(QStringLiteral("chattr")).isEmpty()
+                || QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), app}) != 0)
+                QSKIP("the file system has no immutable attribute");
+            immutable.path = app;
+        } else {
+            const QString script = QStringLiteral("d=$(dirname \"$0\"); mount --bind \"$d\" \"$d\"; "
+                                                  "mount -o remount,ro,bind \"$d\" \"$d\"; exec \"$0\"");
+            if (QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty()
+                || QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-ec"),
+                                                                 QStringLiteral("mount --bind \"$0\" \"$0\"; mount -o remount,ro,bind \"$0\" \"$0\""), app})
+                       != 0)
+                QSKIP("no read-only bind mount here");
+            prefix = {QStringLiteral("unshare"), QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-ec"), script};
+        }
+        QVERIFY(::access(bytes(app).c_str(), W_OK) != 0 || how == QLatin1String("mount"));
+
+        const QString log = root.filePath(QStringLiteral("answers.txt"));
+        QCOMPARE(run(app + QStringLiteral("/vorbel"), prefix, buildDir() + QStringLiteral("/testing/plugins"), home, log,
+                     root.path()),
+                 0);
+        QVERIFY2(answersIn(log).contains(kLoginShown), qPrintable(answersIn(log).join(u'\n')));
+        QVERIFY(!namesIn(bytes(home)).contains(".local"));
+        QCOMPARE(namesIn(bytes(app)), (QList<QByteArray>{"management.mdb", "vorbel"}));
+        QCOMPARE(readFile(QFile::decodeName(QByteArray::fromStdString(storeFile))), storeBefore);
+        QCOMPARE(usersIn(storeFile), 1);
     }
 
     // An installed copy: the folder belongs to root, the user is nobody. The first start makes the

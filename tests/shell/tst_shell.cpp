@@ -7,6 +7,7 @@
 #include "tests/support/message_boxes.h"
 #include "tests/support/program_dir.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -51,6 +52,8 @@ private slots:
     void typingLimit_data();
     void typingLimit();
     void inputMethodCommitObeysTheLimit();
+    void assistiveTechnologyObeysTheLimit_data();
+    void assistiveTechnologyObeysTheLimit();
     void insertionIsCut_data();
     void insertionIsCut();
     void spaceRefusedEnterSeen_data();
@@ -126,6 +129,50 @@ void TestShell::inputMethodCommitObeysTheLimit()
     commit.setCommitString(QStringLiteral("七八九"));
     QApplication::sendEvent(&box, &commit);
     QCOMPARE(box.text(), QStringLiteral("一二三四五六七八"));
+}
+
+void TestShell::assistiveTechnologyObeysTheLimit_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("expected");
+    // A screen reader's text is taken whole or not at all, as Qt's accessible box does.
+    const QString huge = QString(60007, QChar(u'密'));
+    for (const char* way : {"insert", "replace", "set text"})
+        QTest::newRow(qPrintable(QStringLiteral("%1, far too long").arg(way))) << way << "ab" << huge << "ab";
+    // 17 bytes once done.
+    QTest::newRow("insert, one byte over") << "insert" << "一二三四五六七" << "八a" << "一二三四五六七";
+    QTest::newRow("replace, one byte over") << "replace" << "一二三四五六七" << "八八a" << "一二三四五六七";
+    QTest::newRow("set text, one byte over") << "set text" << "" << "一二三四五六七八a" << "";
+    QTest::newRow("insert that fits") << "insert" << "一二三四五六七" << "八" << "一二三四五六七八";
+    QTest::newRow("replace that fits") << "replace" << "一二三四五六七八" << "ab" << "ab二三四五六七八";
+    QTest::newRow("set text that fits") << "set text" << "ab" << "一二三四五六七八" << "一二三四五六七八";
+}
+
+void TestShell::assistiveTechnologyObeysTheLimit()
+{
+    QFETCH(QString, way);
+    QFETCH(QString, before);
+    QFETCH(QString, given);
+    QFETCH(QString, expected);
+    QLineEdit box;
+    shell::limitTyping(&box);
+    box.setText(before);
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&box);
+    QVERIFY(a && a->editableTextInterface());
+    if (way == QLatin1String("insert"))
+        a->editableTextInterface()->insertText(int(before.size()), given);
+    else if (way == QLatin1String("replace"))
+        a->editableTextInterface()->replaceText(0, 1, given);
+    else
+        a->setText(QAccessible::Value, given);
+    QCOMPARE(box.text(), expected);
+    // A box that took text as a value would have to obey the limit the same way.
+    if (QAccessibleValueInterface* value = a->valueInterface()) {
+        value->setCurrentValue(QString(60007, QChar(u'密')));
+        QCOMPARE(box.text(), expected);
+    }
 }
 
 namespace {

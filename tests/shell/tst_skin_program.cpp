@@ -43,7 +43,8 @@ struct ProgramDir {
     QString log(const QString& name) const { return logs.filePath(name); }
     QString dataHome;
 
-    // `shell`: a command run by sh in place of the program, which it ends by starting ("$0").
+    // `shell`: a command run by sh, in a mount namespace of its own, in place of the program,
+    // which it ends by starting ("$0"). Without one the program starts directly.
     bool run(const QString& shell = {})
     {
         QProcess child;
@@ -166,13 +167,14 @@ private slots:
     {
         QFETCH(QString, folder);
         ProgramDir program;
-        // A copy that cannot write its own folder keeps its store in the user's data folder; here
-        // that folder lies inside the program's, and has no room either.
+        // A copy that cannot write its own folder opens the store beside it; were it to turn to the
+        // user's data folder, that folder lies inside the program's, and has no room either.
         program.dataHome = program.path(QStringLiteral("data"));
         const QString dataFolder = program.dataHome + QStringLiteral("/vorbel");
         QVERIFY(QDir().mkpath(dataFolder));
         QVERIFY(QFile::copy(buildDir() + QStringLiteral("/management.mdb"), dataFolder + QStringLiteral("/management.mdb")));
-        QString shell = QStringLiteral("exec \"$0\"");
+        // Only a mount needs a namespace of its own: the immutable folder runs the program as it is.
+        QString shell;
         if (folder == QLatin1String("read-only")) {
             if (QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-ec"),
                                                               QStringLiteral("mount --bind \"$0\" \"$0\"; mount -o remount,ro,bind \"$0\" \"$0\""),

@@ -2,6 +2,7 @@
 #include "shell/message_box.h"
 #include "shell/startup.h"
 #include "shell/store_problem.h"
+#include "shell/typing_limit.h"
 #include "signin/admin_window.h"
 #include "signin/login_window.h"
 #include "signin/new_user_window.h"
@@ -160,6 +161,12 @@ void TestUserWindows::creationRules_data()
     QTest::newRow("created") << "carol" << "p1" << "p1" << "成功创建用户" << QStringList{"", "", ""} << nameBox << true;
     QTest::newRow("created, Chinese name") << "张三" << "口令" << "口令" << "成功创建用户" << QStringList{"", "", ""}
                                            << nameBox << true;
+    // Text can reach the boxes past their limit; the login box could never take it back.
+    QTest::newRow("a password of 17 bytes") << "carol" << "口令口令口令口令a" << "口令口令口令口令a"
+                                             << shell::passwordTooLongText() << QStringList{"carol", "", ""} << pwBox
+                                             << false;
+    QTest::newRow("a password of 16 bytes") << "carol" << "口令口令口令口令" << "口令口令口令口令" << "成功创建用户"
+                                             << QStringList{"", "", ""} << nameBox << true;
 }
 
 void TestUserWindows::creationRules()
@@ -606,6 +613,8 @@ void TestUserWindows::passwordChange_data()
     QTest::newRow("both new passwords empty") << "old" << 0 << "" << "" << QStringList{"你确定更改？", "请输入口令"}
                                               << "old";
     QTest::newRow("changed") << "old" << 0 << "新口令" << "新口令" << QStringList{"你确定更改？", "更改成功"} << "新口令";
+    QTest::newRow("new password of 17 bytes") << "old" << 0 << "口令口令口令口令a" << "口令口令口令口令a"
+                                              << QStringList{"你确定更改？", shell::passwordTooLongText()} << "old";
 }
 
 void TestUserWindows::passwordChange()

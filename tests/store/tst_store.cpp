@@ -130,6 +130,8 @@ private slots:
     void makeStoreNeverOverwrites();
     void failuresSayWhy_data();
     void failuresSayWhy();
+    void damageSeenOnceKeepsEveryChangeAway();
+    void aFullDiskSaysSo();
     void oneWaitPerAction();
     void twoProcesses();
     void killedMidTransaction();
@@ -905,6 +907,116 @@ void TestStore::failuresSayWhy()
         QVERIFY(!c.query(sql::userList()).isFailure());
         QCOMPARE(int(c.lastFailure()), int(Failure::None));
     }
+}
+
+// Damage found by one connection, in one user's table, keeps every connection's changes away
+// from the file for the rest of the run; reading goes on, and another file is not concerned.
+void TestStore::damageSeenOnceKeepsEveryChangeAway()
+{
+    const std::string other = freshStore();
+    const auto otherDir = std::move(dir_);
+    const std::string path = freshStore();
+    Connection alice, bob;
+    QVERIFY(alice.open(path, kPw));
+    for (const char* user : {"alice", "bob"}) {
+        QVERIFY(alice.execute(sql::entryTableCreate(user)).ok);
+        for (int i = 1; i <= 100; ++i)
+            QVERIFY(alice.execute(sql::entryInsert(user, std::to_string(i), "user", "pw", std::string(40, 'n'))).ok);
+    }
+    QVERIFY(bob.open(path, kPw));
+    const int page = alice.query("select rootpage from sqlite_master where name='alice'").read(1).number;
+    alice.close();
+    {
+        QFile f(q(path));
+        QVERIFY(f.open(QIODevice::ReadWrite) && f.seek(qint64(page - 1) * 1024 + 512));
+        QCOMPARE(f.write(QByteArray(16, 'Z')), qint64(16));
+    }
+    QVERIFY(alice.open(path, kPw));
+    QVERIFY(!damageKnown(path));
+    Connection early;
+    QVERIFY(early.open(path, kPw));
+    QVERIFY(early.begin());
+    QVERIFY(early.execute(sql::entryInsert("bob", "500", "u", "p", "n")).ok);
+    QVERIFY(alice.query(sql::entryListing("alice")).isFailure());
+    QCOMPARE(int(alice.lastFailure()), int(Failure::Damaged));
+    QVERIFY(damageKnown(path));
+    QFile f(q(path));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+
+    Connection later;
+    QVERIFY(later.open(path, kPw));
+    for (Connection* c : {&bob, &later}) {
+        QVERIFY(!c->query(sql::entryListing("bob")).isFailure());
+        const ExecResult r = c->execute(sql::entryInsert("bob", "101", "u", "p", "n"));
+        QVERIFY(!r.ok);
+        QCOMPARE(int(c->lastFailure()), int(Failure::Damaged));
+        QVERIFY(!c->execute(sql::userInsert("carol", "c", "c")).ok);
+        QVERIFY(!c->begin());
+        QCOMPARE(int(c->lastFailure()), int(Failure::Damaged));
+    }
+    // A transaction begun before the damage came to light is not committed either.
+    QVERIFY(!early.commit());
+    QCOMPARE(int(early.lastFailure()), int(Failure::Damaged));
+    QVERIFY(!early.inTransaction());
+    QVERIFY(f.seek(0));
+    QCOMPARE(f.readAll(), before);
+    QCOMPARE(bob.query(sql::entryListing("bob")).rowCount(), std::size_t(100));
+
+    Connection elsewhere;
+    QVERIFY(elsewhere.open(other, kPw));
+    QVERIFY(elsewhere.execute(sql::userInsert("carol", "c", "c")).ok);
+    QVERIFY(!damageKnown(other));
+}
+
+// A change the disk has no room for says so, and the file stays as it was.
+void TestStore::aFullDiskSaysSo()
+{
+    const std::string path = freshStore();
+    QFile copy(q(path));
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    const QByteArray store = copy.readAll();
+    copy.close();
+    const QString folder = dir_->path();
+    if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                    QStringLiteral("size=256k"), QStringLiteral("tmpfs"), folder})
+        != 0)
+        QSKIP("no file system can be mounted here");
+    struct Unmount {
+        QString folder;
+        ~Unmount() { QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), folder}); }
+    } unmount{folder};
+    {
+        QFile f(q(path));
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(store) == store.size());
+    }
+    Connection c;
+    QVERIFY(c.open(path, kPw));
+    QVERIFY(c.execute(sql::entryTableCreate("alice")).ok);
+    {
+        // Filled to the last block.
+        QFile filler(folder + QStringLiteral("/filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+    std::size_t stored = 0;
+    bool full = false;
+    for (int i = 1; i <= 500 && !full; ++i) {
+        full = !c.execute(sql::entryInsert("alice", std::to_string(i), "user", "pw", std::string(200, 'n'))).ok;
+        stored += full ? 0 : 1;
+    }
+    QVERIFY(full);
+    QCOMPARE(int(c.lastFailure()), int(Failure::Full));
+    QVERIFY(!damageKnown(path));
+    // Nothing half made; with room again, changes go on.
+    c.close();
+    QVERIFY(QFile::remove(folder + QStringLiteral("/filler")));
+    QVERIFY(c.open(path, kPw));
+    QCOMPARE(c.query(sql::entryListing("alice")).rowCount(), stored);
+    QVERIFY(c.execute(sql::entryInsert("alice", "1000", "user", "pw", "n")).ok);
+    c.close();
 }
 
 // The statements of one action share one wait: once it is spent, the next attempt gives up at once.
