@@ -61,19 +61,21 @@ bool onGuiThread()
 }
 
 // While the wait's events are handled: whatever could start a second store action waits for the
-// first to end. Timers fire again once let through (an assistive technology's press is a timer
-// of the button's), and a close request from the frame is asked again by the user.
+// first to end. Timers other than the windows' own fire again once let through (an assistive
+// technology's press is a timer of the button's), and a close request from the frame is asked
+// again by the user.
 class HeldBack : public QObject {
 public:
     HeldBack() { QCoreApplication::instance()->installEventFilter(this); }
     ~HeldBack() override { QCoreApplication::instance()->removeEventFilter(this); }
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
         switch (event->type()) {
         case QEvent::Timer:
-            return true;
+            // A window's own timer brings its repaint.
+            return !watched->isWindowType();
         case QEvent::Close:
             event->ignore();
             return true;

@@ -353,14 +353,12 @@ void limitTyping(QLineEdit* box, int bytes)
     }();
     (void)factoryInstalled;
     box->setProperty(kLimitProperty, bytes);
-    // A screen reader that is already listening may have been shown the box by Qt's own
-    // interface while it was being made; from now on it sees the limited one.
-    if (QAccessible::isActive()) {
-        QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(box);
-        if (shown && !dynamic_cast<LimitedBoxAccessible*>(shown)) {
-            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(shown));
-            QAccessible::queryAccessibleInterface(box);
-        }
+    // Qt may have made its own interface for the box while the window was being built (a name
+    // given to it is announced); from now on assistive technologies see the limited one.
+    QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(box);
+    if (shown && !dynamic_cast<LimitedBoxAccessible*>(shown)) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(shown));
+        QAccessible::queryAccessibleInterface(box);
     }
 }
 

@@ -731,21 +731,24 @@ private slots:
 
         bool waiting = false;
         int paints = 0, answers = 0, presses = 0;
+        { const shell::StoreAction first; }  // the window's way of waiting is in place
         const store::WaitNotifier shown = store::setWaitNotifier({});
         store::setWaitNotifier([&](bool now) {
             waiting = now;
             shown(now);
         });
         struct PaintWatch : QObject {
-            std::function<void()> seen;
-            bool eventFilter(QObject*, QEvent* e) override
+            std::function<void(QObject*)> seen;
+            bool eventFilter(QObject* o, QEvent* e) override
             {
-                if (e->type() == QEvent::Paint) seen();
+                if (e->type() == QEvent::Paint) seen(o);
                 return false;
             }
         } watch;
-        watch.seen = [&] { paints += waiting ? 1 : 0; };
-        w->installEventFilter(&watch);
+        watch.seen = [&](QObject* o) {
+            if (waiting && o->isWidgetType() && static_cast<QWidget*>(o)->window() == w.get()) ++paints;
+        };
+        qApp->installEventFilter(&watch);
         QPushButton second(QStringLiteral("second action"));
         int pressesDuringWait = 0;
         connect(&second, &QPushButton::clicked, this, [&] {
@@ -760,7 +763,7 @@ private slots:
         QTest::mouseClick(go, Qt::LeftButton);
         store::setWaitNotifier(shown);
         other.rollback();
-        w->removeEventFilter(&watch);
+        qApp->removeEventFilter(&watch);
         QVERIFY(paints > 0);
         QCOMPARE(answers, 1);
         QCOMPARE(pressesDuringWait, 0);
