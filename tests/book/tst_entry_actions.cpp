@@ -8,6 +8,7 @@
 #include <QAccessible>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QProcess>
 
 #include <atomic>
 #include <chrono>
@@ -772,6 +773,44 @@ private slots:
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
         for (QLineEdit* b : panelBoxes)
             QCOMPARE(b->text(), QStringLiteral("typed"));
+    }
+
+    // The disk has no room for the new entry: the user is told so, and keeps what was typed.
+    void aFullDiskIsTold()
+    {
+        addRows({{1, "a", "b", "c"}});
+        const QByteArray store = dir_->storeBytes();
+        const QString folder = dir_->path();
+        if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                        QStringLiteral("size=256k"), QStringLiteral("tmpfs"), folder})
+            != 0)
+            QSKIP("no file system can be mounted here");
+        struct Unmount {
+            QString folder;
+            ~Unmount() { QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), folder}); }
+        } unmount{folder};
+        {
+            QFile f(QString::fromStdString(dir_->storePath()));
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(store) == store.size() && f.flush());
+            f.close();
+            QFile filler(folder + QStringLiteral("/filler"));
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            const QByteArray block(4096, 'x');
+            while (filler.write(block) == block.size() && filler.flush()) {
+            }
+        }
+        {
+            auto w = open();
+            MessageBoxes boxes;
+            QList<QLineEdit*> panelBoxes;
+            QPushButton* go = startTypedAction(w.get(), "add", &panelBoxes);
+            QTest::mouseClick(go, Qt::LeftButton);
+            QCOMPARE(boxes.texts(), QStringList{shell::storeFullText(QString::fromStdString(dir_->storePath()))});
+            for (QLineEdit* b : panelBoxes)
+                QCOMPARE(b->text(), QStringLiteral("typed"));
+            QCOMPARE(w->主界面_超级列表框->rowCount(), 1);
+        }
+        QCOMPARE(dir_->storeBytes(), store);
     }
 
     // A page of the entry table goes bad while the window is open: nothing is written to the file,
