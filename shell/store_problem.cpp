@@ -1,9 +1,8 @@
 #include "shell/store_problem.h"
 
+#include "shell/message_box.h"
+
 #include <QDir>
-#include <QCursor>
-#include <QGuiApplication>
-#include <QThread>
 
 namespace shell {
 
@@ -42,21 +41,24 @@ QString storeProblemText(store::Failure failure, const QString& storePath)
     }
 }
 
-StoreAction::StoreAction()
+QString storeUnavailableText(const QString& storePath)
 {
-    static const bool cursorShown = [] {
-        store::setWaitNotifier([](bool waiting) {
-            // The cursor belongs to the GUI thread; a store read elsewhere waits unseen.
-            if (!qGuiApp || QThread::currentThread() != qGuiApp->thread())
-                return;
-            if (waiting)
-                QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-            else
-                QGuiApplication::restoreOverrideCursor();
-        });
-        return true;
-    }();
-    (void)cursorShown;
+    return QStringLiteral("无法打开数据库文件：%1\n请确认文件存在且未损坏。").arg(QDir::toNativeSeparators(storePath));
+}
+
+void reportStoreUnavailable(const QString& storePath)
+{
+    messageBox(storeUnavailableText(storePath));
+}
+
+QString storeReadOnlyText(const QString& storePath)
+{
+    return QStringLiteral("数据库文件只能读取，更改将无法保存：%1").arg(QDir::toNativeSeparators(storePath));
+}
+
+void reportStoreReadOnly(const QString& storePath)
+{
+    messageBox(storeReadOnlyText(storePath));
 }
 
 }  // namespace shell

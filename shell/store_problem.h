@@ -16,12 +16,17 @@ bool isStoreProblem(store::Failure failure);
 // The text for such a failure; empty for None and Refused.
 QString storeProblemText(store::Failure failure, const QString& storePath);
 
-// One user action on the store. All its waits for another program's lock share one bound
-// (store::kLockWait), and the busy cursor shows while it waits: nothing else can run meanwhile.
-class StoreAction {
-public:
-    StoreAction();
+// Told once, when the program starts and its store cannot be opened; the program goes on.
+QString storeUnavailableText(const QString& storePath);
+void reportStoreUnavailable(const QString& storePath);
+// Told once, when the program starts and its store opens but cannot be written.
+QString storeReadOnlyText(const QString& storePath);
+void reportStoreReadOnly(const QString& storePath);
 
+// One user action on the store. All its waits for another program's lock share one bound
+// (store::kLockWait), and the busy cursor the start-up asked for shows while it waits: nothing
+// else can run meanwhile.
+class StoreAction {
 private:
     store::LockWait wait_;
 };

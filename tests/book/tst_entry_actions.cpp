@@ -2,6 +2,7 @@
 #include "book_fixture.h"
 #include "tests/support/message_boxes.h"
 
+#include "app/startup.h"
 #include "shell/store_problem.h"
 
 #include <QElapsedTimer>
@@ -112,7 +113,11 @@ class TestEntryActions : public QObject {
     }
 
 private slots:
-    void initTestCase() { watchExits(); }
+    void initTestCase()
+    {
+        watchExits();
+        store::setWaitNotifier(app::showWaitCursor);  // as the program's start-up does
+    }
 
     void init()
     {
