@@ -7,7 +7,10 @@
 
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QUrl>
@@ -15,6 +18,11 @@
 #include <charconv>
 #include <climits>
 #include <optional>
+
+// Where the package puts the user guide; a build gives the real path.
+#ifndef VORBEL_INSTALLED_GUIDE
+#define VORBEL_INSTALLED_GUIDE "/usr/share/vorbel/guide/index.html"
+#endif
 
 namespace book {
 
@@ -643,9 +651,24 @@ void MainWindow::goBack()
         link_.comeBack();
 }
 
+QString guidePagePath()
+{
+    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/guide/index.html");
+    if (QFileInfo::exists(beside))
+        return beside;
+    return QString::fromUtf8(VORBEL_INSTALLED_GUIDE);
+}
+
+QString guideUnopenedText(const QString& path)
+{
+    return QStringLiteral("无法启动浏览器。使用说明在此文件中，请用浏览器打开：\n%1").arg(QDir::toNativeSeparators(path));
+}
+
 void MainWindow::openInvitationPage()
 {
-    QDesktopServices::openUrl(QUrl(QString::fromLatin1(kInvitationUrl)));
+    const QString page = guidePagePath();
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(page)))
+        tell(guideUnopenedText(page));
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
