@@ -45,7 +45,7 @@ struct OpenedBook {
 class LoginWindow : public QWidget {
     Q_OBJECT
 public:
-    // Runs the creation steps: connection, last user name. The skin is on before (app/).
+    // Runs the creation steps: connection, last user name. The start-up has applied the skin.
     explicit LoginWindow(const shell::DirPath& programDir);
     ~LoginWindow() override;
 
