@@ -1,4 +1,5 @@
 // Main window: the list choice, sign-in to a filled window, and the entry actions.
+#include "app/book_handover.h"
 #include "bench/support.h"
 #include "book/entry_list.h"
 #include "book/main_window.h"
@@ -128,6 +129,7 @@ void BM_SignInToFilledMainWindow(benchmark::State& state)
 {
     Store s(sourceRows(static_cast<int>(state.range(0))));
     signin::LoginWindow login(s.dir());
+    app::leadToTheBook(login);
     login.show();
     settle(login);
     for (auto _ : state) {

@@ -1,5 +1,6 @@
 // Another program holds the store: how long an action waits before the user is told, and what
 // the check of the listed entry costs a change.
+#include "app/book_handover.h"
 #include "bench/support.h"
 #include "book/main_window.h"
 #include "shell/message_box.h"
@@ -73,6 +74,7 @@ void BM_SignInUntilBusyMessage(benchmark::State& state)
 {
     Store s(plainRows(1000));
     signin::LoginWindow login(s.dir());
+    app::leadToTheBook(login);
     login.show();
     OtherProgram other(s);
     for (auto _ : state) {

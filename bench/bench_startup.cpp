@@ -5,7 +5,7 @@
 // sign-in from Enter to the main window painted over 10,000 entries; the main window's
 // wake-ups while it is left alone; and adding an entry to 10,000, from the click on the add
 // panel's "添加" to the main window repainted.
-#include "shell/startup.h"
+#include "app/startup.h"
 #include "signin/login_window.h"
 #include "store/store.h"
 
@@ -73,10 +73,12 @@ void waitShown(QWidget& w)
 // login window is on the screen.
 int child(int argc, char** argv, const char* programDir)
 {
-    QApplication app(argc, argv);
+    app::keepFreedMemory();
+    QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    shell::setupFonts();
-    shell::installFatalDataTypeHandler();
+    app::setupFonts();
+    app::installStoreHandlers();
+    app::applyProgramSkin(QString::fromUtf8(programDir));
     signin::LoginWindow login(QString::fromUtf8(programDir));
     waitShown(login);
     std::printf("shown\n");
@@ -138,6 +140,7 @@ void BM_LoginWindowCreatedAndShown(benchmark::State& state)
 {
     QTemporaryDir dir;
     const QString programDir = makeProgramDir(dir);
+    app::applyProgramSkin(programDir);
     for (auto _ : state) {
         signin::LoginWindow login(programDir);
         waitShown(login);
@@ -372,7 +375,7 @@ int bare(int argc, char** argv, bool cjk)
     QApplication app(argc, argv);
     QLabel label(QStringLiteral("Qt"));
     if (cjk) {
-        shell::setupFonts();
+        app::setupFonts();
         label.setText(QStringLiteral("<p style='font-family:楷体; font-size:12pt'>用户名：口　令：</p>"
                                      "<p>Vorbel账号管家 把每一个口令安心收好 登陆 新建 管理用户</p>"));
     }
@@ -402,7 +405,7 @@ int main(int argc, char** argv)
             ->Arg(5)->Iterations(1)->Unit(benchmark::kMillisecond);
     }
     QApplication app(argc, argv);
-    shell::setupFonts();
+    app::setupFonts();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

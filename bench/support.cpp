@@ -1,5 +1,6 @@
 #include "bench/support.h"
 
+#include "app/startup.h"
 #include "store/store.h"
 
 #include <benchmark/benchmark.h>
@@ -27,6 +28,8 @@ int runUnderQt(int argc, char** argv, int (*ready)())
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The program's own setting, which its book's loads are measured with.
+    app::keepFreedMemory();
     QApplication app(argc, argv);
     if (ready != nullptr) {
         if (const int failed = ready(); failed != 0)

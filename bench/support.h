@@ -24,7 +24,8 @@ private:
     QTemporaryDir dir_;
 };
 
-// Runs the registered benchmarks inside a QApplication, offscreen unless a platform is chosen.
+// Runs the registered benchmarks inside a QApplication, offscreen unless a platform is chosen,
+// with the program's process-wide memory setting.
 // `ready`, when given, runs once the application stands; a nonzero answer ends the run with it.
 int runUnderQt(int argc, char** argv, int (*ready)() = nullptr);
 

@@ -7,7 +7,10 @@
 
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QUrl>
@@ -16,8 +19,9 @@
 #include <climits>
 #include <optional>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
+// Where the package puts the user guide; a build gives the real path.
+#ifndef VORBEL_INSTALLED_GUIDE
+#define VORBEL_INSTALLED_GUIDE "/usr/share/vorbel/guide/index.html"
 #endif
 
 namespace book {
@@ -58,18 +62,6 @@ std::string utf8(const QString& s)
 QString fromUtf8(const std::string& s)
 {
     return QString::fromStdString(s);
-}
-
-// Every load of the list builds its rows anew: megabytes for 10,000 entries, in blocks that glibc
-// would map for each load and hand back to the kernel when freed, so the next load faults every
-// page in again (734 faults, about 8 ms, in the first add after a sign-in on the machine
-// measured). Freed memory stays in the heap instead, for the next load.
-void keepFreedMemory()
-{
-#if defined(__GLIBC__)
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
-#endif
 }
 
 template <typename T, typename... Args>
@@ -201,7 +193,6 @@ MainWindow::MainWindow(const shell::DirPath& programDir, LoginLink link)
       link_(std::move(link)),
       message_([](const QString& text, shell::Buttons buttons) { return shell::messageBox(text, buttons); })
 {
-    keepFreedMemory();
     setObjectName(QStringLiteral("主界面"));
     setWindowTitle(kTitle);
     resize(kClientWidth, kClientHeight);
@@ -668,9 +659,24 @@ void MainWindow::goBack()
         link_.comeBack();
 }
 
+QString guidePagePath()
+{
+    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/guide/index.html");
+    if (QFileInfo::exists(beside))
+        return beside;
+    return QString::fromUtf8(VORBEL_INSTALLED_GUIDE);
+}
+
+QString guideUnopenedText(const QString& path)
+{
+    return QStringLiteral("无法启动浏览器。使用说明在此文件中，请用浏览器打开：\n%1").arg(QDir::toNativeSeparators(path));
+}
+
 void MainWindow::openInvitationPage()
 {
-    QDesktopServices::openUrl(QUrl(QString::fromLatin1(kInvitationUrl)));
+    const QString page = guidePagePath();
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(page)))
+        tell(guideUnopenedText(page));
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

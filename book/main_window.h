@@ -27,10 +27,13 @@ struct LoginLink {
     std::function<void()> comeBack;
 };
 
-// The page the status bar opens. A neutral placeholder until the project has a help page.
-inline constexpr const char* kInvitationUrl = "https://example.org/vorbel/help";
+// The page the status bar opens: the user guide beside the program where it was built, otherwise
+// where the package installs it.
+QString guidePagePath();
+// Told when no browser could be started for the guide: where the page is.
+QString guideUnopenedText(const QString& path);
 
-// The status bar: one raised part that opens the invitation page on a left button press.
+// The status bar: one raised part that opens the user guide on a left button press.
 class StatusLink : public QLabel {
     Q_OBJECT
 public:

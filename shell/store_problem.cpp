@@ -1,8 +1,9 @@
 #include "shell/store_problem.h"
 
+#include "shell/message_box.h"
+
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QCursor>
 #include <QDir>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -85,7 +86,8 @@ protected:
     }
 };
 
-// Paints and answers during the wait; the user's own input stays queued.
+}  // namespace
+
 void keepAnswering()
 {
     static bool answering = false;
@@ -99,26 +101,24 @@ void keepAnswering()
     answering = false;
 }
 
-}  // namespace
-
-StoreAction::StoreAction()
+QString storeUnavailableText(const QString& storePath)
 {
-    static const bool cursorShown = [] {
-        store::setWaitNotifier([](bool waiting) {
-            if (!onGuiThread())
-                return;
-            if (!waiting) {
-                QGuiApplication::restoreOverrideCursor();
-                return;
-            }
-            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-            // The busy cursor reaches the screen at once.
-            keepAnswering();
-        });
-        store::setWaitTick(keepAnswering);
-        return true;
-    }();
-    (void)cursorShown;
+    return QStringLiteral("无法打开数据库文件：%1\n请确认文件存在且未损坏。").arg(QDir::toNativeSeparators(storePath));
+}
+
+void reportStoreUnavailable(const QString& storePath)
+{
+    messageBox(storeUnavailableText(storePath));
+}
+
+QString storeReadOnlyText(const QString& storePath)
+{
+    return QStringLiteral("数据库文件只能读取，更改将无法保存：%1").arg(QDir::toNativeSeparators(storePath));
+}
+
+void reportStoreReadOnly(const QString& storePath)
+{
+    messageBox(storeReadOnlyText(storePath));
 }
 
 }  // namespace shell

@@ -17,14 +17,21 @@ bool isStoreProblem(store::Failure failure);
 // The text for such a failure; empty for None and Refused.
 QString storeProblemText(store::Failure failure, const QString& storePath);
 
-// One user action on the store. All its waits for another program's lock share one bound
-// (store::kLockWait), and the busy cursor shows while it waits. Meanwhile the windows keep
-// painting and answering assistive technologies, while the user's input, timers and close
-// requests are held back: no second action can start.
-class StoreAction {
-public:
-    StoreAction();
+// Told once, when the program starts and its store cannot be opened; the program goes on.
+QString storeUnavailableText(const QString& storePath);
+void reportStoreUnavailable(const QString& storePath);
+// Told once, when the program starts and its store opens but cannot be written.
+QString storeReadOnlyText(const QString& storePath);
+void reportStoreReadOnly(const QString& storePath);
 
+// Paints and answers assistive technologies while a store action waits for another program's
+// lock; the user's input, timers and close requests stay held back, so no second action can start.
+// The start-up hands it to the store as its wait tick.
+void keepAnswering();
+
+// One user action on the store. All its waits for another program's lock share one bound
+// (store::kLockWait), and the busy cursor the start-up asked for shows while it waits.
+class StoreAction {
 private:
     store::LockWait wait_;
 };

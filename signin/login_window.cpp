@@ -1,11 +1,8 @@
 #include "signin/login_window.h"
 
 #include "assets/pixels.h"
-#include "book/main_window.h"
 #include "shell/files.h"
 #include "shell/message_box.h"
-#include "shell/skin.h"
-#include "shell/startup.h"
 #include "shell/store_problem.h"
 #include "shell/text936.h"
 #include "shell/window_layer.h"
@@ -70,9 +67,7 @@ LoginWindow::LoginWindow(const shell::DirPath& programDir) : programDir_(program
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);
     setAutoFillBackground(true);
-    // Creation, step 1: the skin, before the controls are made, so each is styled once rather
-    // than made and then styled again.
-    shell::applySkin(shell::kProgramSkin, programDir_);
+    // The skin is on already (the start-up's), so each control is styled once as it is made.
     buildControls();
     shell::closeOnEscape(this);
     shell::centreOnScreen(this);
@@ -278,22 +273,18 @@ void LoginWindow::signIn()
     case SignInRule::Accepted: {
         登陆_外部数据库.close();
         hide();
-        book::LoginLink link;
-        link.userName = [this] { return 用户名_编辑框->text(); };
-        link.comeBack = [this] { comeBack(); };
-        auto* book = new book::MainWindow(programDir_, std::move(link));
+        const OpenedBook book = openBook_ ? openBook_() : OpenedBook{};
         // A book that could not be read is not shown as an empty one.
-        if (const store::Failure failure = book->loadFailure(); shell::isStoreProblem(failure)) {
-            delete book;
+        if (shell::isStoreProblem(book.failure)) {
             openConnection();
             show();
             activateWindow();
             action.reset();
-            shell::messageBox(shell::storeProblemText(failure, storePath));
+            shell::messageBox(shell::storeProblemText(book.failure, storePath));
             break;
         }
         action.reset();
-        book->show();
+        if (book.window) book.window->show();
         break;
     }
     }

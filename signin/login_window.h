@@ -13,6 +13,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 namespace signin {
@@ -34,14 +35,25 @@ enum class SignInRule { UnknownUser, EmptyName, WrongPassword, EmptyPassword, Ac
 SignInRule decideSignIn(const QString& typedName, const QString& typedPassword, const QString& storedName,
                         const QString& storedPassword);
 
+// What an accepted sign-in leads to: the signed-in user's book, made but not yet shown, or the
+// store failure that kept it from being read (then no window).
+struct OpenedBook {
+    QWidget* window = nullptr;
+    store::Failure failure = store::Failure::None;
+};
+
 class LoginWindow : public QWidget {
     Q_OBJECT
 public:
-    // Runs the creation steps: skin, connection, last user name.
+    // Runs the creation steps: connection, last user name. The start-up has applied the skin.
     explicit LoginWindow(const shell::DirPath& programDir);
     ~LoginWindow() override;
 
     const shell::DirPath& programDir() const { return programDir_; }
+
+    // Set by the program's start-up: opens the book once this window has closed its connection
+    // and hidden itself. The book reads the signed-in user from 用户名_编辑框.
+    void leadTo(std::function<OpenedBook()> openBook) { openBook_ = std::move(openBook); }
 
     void signIn();                  // one sign-in attempt
     void openNewUserWindow();       // "新建"
@@ -90,6 +102,7 @@ private:
     bool creationPending_ = false;
     bool finishQueued_ = false;
     std::unique_ptr<store::keys::DeriveAhead> deriving_;
+    std::function<OpenedBook()> openBook_;
 };
 
 }  // namespace signin

@@ -1,11 +1,9 @@
 #include "store/keys.h"
 
-// SHA-1's block function is what a round needs; OpenSSL 3 marks the low-level calls deprecated.
-#define OPENSSL_SUPPRESS_DEPRECATED
-#include <openssl/sha.h>
+#include <nettle/pbkdf2.h>
 
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <future>
 #include <map>
 #include <mutex>
@@ -42,74 +40,16 @@ bool readSalt(const std::string& filePath, std::string& salt)
     return true;
 }
 
-void putState(const SHA_CTX& c, unsigned char* out)
-{
-    const SHA_LONG h[5] = {c.h0, c.h1, c.h2, c.h3, c.h4};
-    for (int i = 0; i < 5; ++i) {
-        out[4 * i] = static_cast<unsigned char>(h[i] >> 24);
-        out[4 * i + 1] = static_cast<unsigned char>(h[i] >> 16);
-        out[4 * i + 2] = static_cast<unsigned char>(h[i] >> 8);
-        out[4 * i + 3] = static_cast<unsigned char>(h[i]);
-    }
-}
-
 }  // namespace
 
 std::string pbkdf2HmacSha1(const std::string& password, const std::string& salt, int rounds, int keyBytes)
 {
     if (rounds < 1 || keyBytes < 1)
         return {};
-    // HMAC's key block: a key longer than a block is hashed first.
-    unsigned char block[SHA_CBLOCK] = {};
-    if (password.size() > SHA_CBLOCK)
-        SHA1(reinterpret_cast<const unsigned char*>(password.data()), password.size(), block);
-    else
-        std::memcpy(block, password.data(), password.size());
-    unsigned char pad[SHA_CBLOCK];
-    SHA_CTX inner, outer;
-    for (int i = 0; i < SHA_CBLOCK; ++i)
-        pad[i] = block[i] ^ 0x36;
-    SHA1_Init(&inner);
-    SHA1_Update(&inner, pad, sizeof pad);
-    for (int i = 0; i < SHA_CBLOCK; ++i)
-        pad[i] = block[i] ^ 0x5c;
-    SHA1_Init(&outer);
-    SHA1_Update(&outer, pad, sizeof pad);
-
-    // Every later round hashes one 20-byte digest after a pad: one block, padded once here.
-    unsigned char u[SHA_CBLOCK] = {};
-    u[SHA_DIGEST_LENGTH] = 0x80;
-    const unsigned bits = (SHA_CBLOCK + SHA_DIGEST_LENGTH) * 8;
-    u[SHA_CBLOCK - 2] = static_cast<unsigned char>(bits >> 8);
-    u[SHA_CBLOCK - 1] = static_cast<unsigned char>(bits);
-
-    std::string out;
-    out.reserve(static_cast<std::size_t>(keyBytes));
-    for (std::uint32_t index = 1; out.size() < static_cast<std::size_t>(keyBytes); ++index) {
-        const unsigned char be[4] = {static_cast<unsigned char>(index >> 24), static_cast<unsigned char>(index >> 16),
-                                     static_cast<unsigned char>(index >> 8), static_cast<unsigned char>(index)};
-        SHA_CTX c = inner;
-        SHA1_Update(&c, salt.data(), salt.size());
-        SHA1_Update(&c, be, sizeof be);
-        SHA1_Final(u, &c);
-        c = outer;
-        SHA1_Update(&c, u, SHA_DIGEST_LENGTH);
-        SHA1_Final(u, &c);
-        unsigned char t[SHA_DIGEST_LENGTH];
-        std::memcpy(t, u, sizeof t);
-        for (int round = 1; round < rounds; ++round) {
-            c = inner;
-            SHA1_Transform(&c, u);
-            putState(c, u);
-            c = outer;
-            SHA1_Transform(&c, u);
-            putState(c, u);
-            for (int i = 0; i < SHA_DIGEST_LENGTH; ++i)
-                t[i] ^= u[i];
-        }
-        out.append(reinterpret_cast<const char*>(t),
-                   std::min<std::size_t>(sizeof t, static_cast<std::size_t>(keyBytes) - out.size()));
-    }
+    std::string out(static_cast<std::size_t>(keyBytes), '\0');
+    pbkdf2_hmac_sha1(password.size(), reinterpret_cast<const std::uint8_t*>(password.data()),
+                     static_cast<unsigned>(rounds), salt.size(), reinterpret_cast<const std::uint8_t*>(salt.data()),
+                     out.size(), reinterpret_cast<std::uint8_t*>(out.data()));
     return out;
 }
 

@@ -35,8 +35,8 @@ void forgetDerivedKeys();
 // The derivation itself, uncached (tests and benchmarks).
 std::string deriveKeyHex(const std::string& password, const std::string& salt);
 
-// PBKDF2-HMAC-SHA1 with the key's two HMAC pads hashed once, so each round costs two SHA-1
-// blocks; the same bytes as PKCS5_PBKDF2_HMAC_SHA1. Empty when rounds or keyBytes are below 1.
+// PBKDF2-HMAC-SHA1, Nettle's: it hashes the key's two HMAC pads once, so each round costs two
+// SHA-1 blocks. Empty when rounds or keyBytes are below 1.
 std::string pbkdf2HmacSha1(const std::string& password, const std::string& salt, int rounds, int keyBytes);
 
 // Derives the key of a store file in a thread of its own, so that the first open finds it

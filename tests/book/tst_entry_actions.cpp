@@ -2,6 +2,7 @@
 #include "book_fixture.h"
 #include "tests/support/message_boxes.h"
 
+#include "app/startup.h"
 #include "shell/store_problem.h"
 
 #include <QElapsedTimer>
@@ -114,7 +115,11 @@ class TestEntryActions : public QObject {
     }
 
 private slots:
-    void initTestCase() { watchExits(); }
+    void initTestCase()
+    {
+        watchExits();
+        store::setWaitNotifier(app::showWaitCursor);  // as the program's start-up does
+    }
 
     void init()
     {
@@ -732,7 +737,7 @@ private slots:
 
         bool waiting = false;
         int paints = 0, answers = 0, presses = 0;
-        { const shell::StoreAction first; }  // the window's way of waiting is in place
+        store::setWaitTick(shell::keepAnswering);  // as the program's start-up does
         const store::WaitNotifier shown = store::setWaitNotifier({});
         store::setWaitNotifier([&](bool now) {
             waiting = now;

@@ -3,6 +3,7 @@
 #include "tests/support/message_boxes.h"
 
 #include <QDesktopServices>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -290,15 +291,42 @@ private slots:
     {
         QFETCH(bool, panelShown);
         UrlCatcher catcher;
-        QDesktopServices::setUrlHandler("https", &catcher, "open");
+        QDesktopServices::setUrlHandler("file", &catcher, "open");
+        testsupport::MessageBoxes boxes;
         auto w = open("alice");
         if (panelShown)
             w->openAddPanel();
         QTest::mouseClick(w->状态条1, Qt::RightButton, {}, QPoint(30, 10));
         QCOMPARE(catcher.urls.size(), 0);
         QTest::mouseClick(w->状态条1, Qt::LeftButton, {}, QPoint(30, 10));
-        QDesktopServices::unsetUrlHandler("https");
-        QCOMPARE(catcher.urls, QList<QUrl>{QUrl(QString::fromLatin1(book::kInvitationUrl))});
+        QDesktopServices::unsetUrlHandler("file");
+        // The user guide, a page on this computer.
+        QCOMPARE(catcher.urls, QList<QUrl>{QUrl::fromLocalFile(book::guidePagePath())});
+        QVERIFY(book::guidePagePath().endsWith(QStringLiteral("/guide/index.html")));
+        QCOMPARE(boxes.texts(), QStringList{});
+    }
+
+    // With no browser to start (the offscreen platform opens nothing), the user is told where the
+    // page is, and the window goes on.
+    void statusBarWithoutBrowserNamesThePage()
+    {
+        testsupport::MessageBoxes boxes;
+        auto w = open("alice");
+        QTest::mouseClick(w->状态条1, Qt::LeftButton, {}, QPoint(30, 10));
+        QCOMPARE(boxes.texts(), QStringList{book::guideUnopenedText(book::guidePagePath())});
+        QVERIFY(boxes.texts().first().contains(QStringLiteral("index.html")));
+        QVERIFY(w->isVisible());
+    }
+
+    // The build puts the guide beside the program, with what a user must know about protection.
+    void theGuideIsBuiltBesideTheProgram()
+    {
+        QFile page(qEnvironmentVariable("VORBEL_BUILD_DIR") + QStringLiteral("/guide/index.html"));
+        QVERIFY2(page.open(QIODevice::ReadOnly), qPrintable(page.fileName()));
+        const QString text = QString::fromUtf8(page.readAll());
+        for (const QString& part : {QStringLiteral("vorbel-cli"), QStringLiteral("management.mdb"), QStringLiteral("0700"),
+                                    QStringLiteral("受保护的账本"), QStringLiteral("vorbel-cli protect")})
+            QVERIFY2(text.contains(part), qPrintable(part));
     }
 
     void statusBarStaysDockedAtTheBottom()

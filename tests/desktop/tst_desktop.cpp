@@ -7,7 +7,8 @@
 #include "book/copying_rules.h"
 #include "book/main_window.h"
 #include "shell/message_box.h"
-#include "shell/startup.h"
+#include "app/book_handover.h"
+#include "app/startup.h"
 #include "shell/window_layer.h"
 #include "signin/admin_window.h"
 #include "signin/login_window.h"
@@ -154,10 +155,12 @@ void askWindowManagerToClose(QWidget* window)
 
 int playScenario(const QString& way, const QString& programDir)
 {
-    shell::setupFonts();
-    shell::installFatalDataTypeHandler();
+    app::setupFonts();
+    app::installStoreHandlers();
     testsupport::MessageBoxes boxes;  // answers the fatal error's box
+    app::applyProgramSkin(programDir);
     auto* login = new signin::LoginWindow(programDir);
+    app::leadToTheBook(*login);
     login->show();
     signIn(*login, QStringLiteral("alice"), QStringLiteral("a"));
     book::MainWindow* b = theBook();
@@ -225,7 +228,7 @@ class TestDesktop : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { shell::setupFonts(); }
+    void initTestCase() { app::setupFonts(); }
 
     void windowsCentredByTheirFrame_data();
     void windowsCentredByTheirFrame();
@@ -276,7 +279,7 @@ void TestDesktop::windowsCentredByTheirFrame()
         watch.start(20);
         shell::setExitHandler([](int) {});
         if (window == QLatin1String("message box")) shell::messageBox(QStringLiteral("请输入用户名"));
-        else shell::fatalDataTypeError();
+        else app::fatalDataTypeError();
         shell::setExitHandler(nullptr);
         QVERIFY2(centred(seen), failure(seen).constData());
         return;

@@ -1,6 +1,7 @@
 // Journeys through the account book that start and end at the login window.
 #include "book/main_window.h"
-#include "shell/startup.h"
+#include "app/book_handover.h"
+#include "app/startup.h"
 #include "shell/store_problem.h"
 #include "shell/window_layer.h"
 #include "signin/admin_window.h"
@@ -41,7 +42,7 @@ class TestBookFlows : public QObject {
 private slots:
     void initTestCase()
     {
-        shell::setupFonts();
+        app::setupFonts();
         shell::setExitHandler([](int code) { exits().append(code); });
     }
     void cleanup()
@@ -60,6 +61,7 @@ private slots:
         dir.addEntry(QStringLiteral("张三"), QStringLiteral("mail"), QStringLiteral("m"), QString());
         MessageBoxes boxes;
         signin::LoginWindow login(dir.path());
+        app::leadToTheBook(login);
         login.show();
         signIn(login, QStringLiteral("张三"), QStringLiteral("old"));
         QPointer<book::MainWindow> b = theBook();
@@ -101,6 +103,7 @@ private slots:
         dir.addUser(QStringLiteral("alice"), QStringLiteral("old"));
         MessageBoxes boxes;
         signin::LoginWindow login(dir.path());
+        app::leadToTheBook(login);
         login.show();
         signIn(login, QStringLiteral("alice"), QStringLiteral("old"));
         QPointer<book::MainWindow> b = theBook();
@@ -141,6 +144,7 @@ private slots:
         dir.addUser(QStringLiteral("alice"), QStringLiteral("a"));
         MessageBoxes boxes;
         signin::LoginWindow login(dir.path());
+        app::leadToTheBook(login);
         login.show();
         signIn(login, QStringLiteral("alice"), QStringLiteral("a"));
         book::MainWindow* b = theBook();
@@ -170,6 +174,7 @@ private slots:
         const QString damaged = shell::storeDamagedText(QString::fromStdString(dir.storePath()));
         MessageBoxes boxes;
         signin::LoginWindow login(dir.path());
+        app::leadToTheBook(login);
         login.show();
         signIn(login, QStringLiteral("alice"), QStringLiteral("a"));
         QCOMPARE(boxes.texts(), QStringList{damaged});

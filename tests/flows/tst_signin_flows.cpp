@@ -1,6 +1,7 @@
 // Journeys through the login window, its dialogs and the account book.
 #include "book/main_window.h"
-#include "shell/startup.h"
+#include "app/book_handover.h"
+#include "app/startup.h"
 #include "signin/admin_window.h"
 #include "signin/login_window.h"
 #include "signin/new_user_window.h"
@@ -36,7 +37,7 @@ class TestSigninFlows : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { shell::setupFonts(); }
+    void initTestCase() { app::setupFonts(); }
     void cleanup()
     {
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -56,6 +57,7 @@ void TestSigninFlows::newUserSignsInAtOnceToAnEmptyBook()
     ProgramDir dir;
     MessageBoxes boxes;
     signin::LoginWindow login(dir.path());
+    app::leadToTheBook(login);
     login.show();
     QTimer::singleShot(0, &login, [] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -89,6 +91,7 @@ void TestSigninFlows::returnThenAnotherUser()
     dir.addEntry(QStringLiteral("bob"), QStringLiteral("game"), QStringLiteral("g"), QString());
     MessageBoxes boxes;
     signin::LoginWindow login(dir.path());
+    app::leadToTheBook(login);
     login.show();
 
     signIn(login, QStringLiteral("alice"), QStringLiteral("a"));
@@ -128,6 +131,7 @@ void TestSigninFlows::ordinaryWordsAreNamesLikeAnyOther()
     ProgramDir dir;
     MessageBoxes boxes;
     signin::LoginWindow login(dir.path());
+    app::leadToTheBook(login);
     login.show();
     QTimer::singleShot(0, &login, [name] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -201,6 +205,7 @@ void TestSigninFlows::linkOpensTheAdministrationWindowVisible()
     ProgramDir dir;
     dir.addUser(QStringLiteral("alice"), QStringLiteral("a"));
     signin::LoginWindow login(dir.path());
+    app::leadToTheBook(login);
     login.show();
     QVERIFY(QTest::qWaitForWindowExposed(&login));
     QStringList seen;

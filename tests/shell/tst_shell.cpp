@@ -1,6 +1,6 @@
 // The window layer on real widgets: code page 936, typing limit, keys, modal dialogs, ending.
 #include "shell/message_box.h"
-#include "shell/startup.h"
+#include "app/startup.h"
 #include "shell/text936.h"
 #include "shell/window_layer.h"
 #include "store/store.h"
@@ -45,7 +45,7 @@ class TestShell : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { shell::setupFonts(); }
+    void initTestCase() { app::setupFonts(); }
 
     void codePage936_data();
     void codePage936();
@@ -432,7 +432,7 @@ void TestShell::fatalDataTypeErrorEndsWithMinusOne()
     int exitCode = 1;
     QString shown;
     shell::setExitHandler([&](int code) { exitCode = code; });
-    shell::installFatalDataTypeHandler();
+    app::installStoreHandlers();
     QTimer poll;
     connect(&poll, &QTimer::timeout, this, [&] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -451,7 +451,7 @@ void TestShell::fatalDataTypeErrorEndsWithMinusOne()
     store::readRequiringText(number);
     shell::setExitHandler(nullptr);
     QCOMPARE(exitCode, -1);
-    QCOMPARE(shown, shell::fatalDataTypeText());
+    QCOMPARE(shown, app::fatalDataTypeText());
     QVERIFY(shown.contains(QLatin1Char('5')));
 }
 

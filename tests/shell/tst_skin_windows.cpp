@@ -1,5 +1,6 @@
 // The program's own windows in skin 30: the looks their code fixes stay, and nothing moves.
 #include "book/main_window.h"
+#include "app/startup.h"
 #include "shell/skin.h"
 #include "signin/login_window.h"
 #include "signin/new_user_window.h"
@@ -42,7 +43,8 @@ private slots:
 
     void loginWindowKeepsItsLook()
     {
-        // Its creation applies skin 30 from the program's own data.
+        // The start-up applies skin 30 from the program's own data, before the window is made.
+        app::applyProgramSkin(dir_.path());
         signin::LoginWindow login(dir_.path());
         QVERIFY(!qApp->styleSheet().isEmpty());
         QVERIFY(QFile::exists(dir_.filePath(QStringLiteral("SkinH_EL.dll"))));

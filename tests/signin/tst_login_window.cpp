@@ -1,6 +1,7 @@
 // The login window on real widgets over a real store in a temporary program directory.
 #include "book/main_window.h"
-#include "shell/startup.h"
+#include "app/book_handover.h"
+#include "app/startup.h"
 #include "shell/store_problem.h"
 #include "shell/text936.h"
 #include "signin/login_window.h"
@@ -48,7 +49,7 @@ class TestLoginWindow : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { shell::setupFonts(); }
+    void initTestCase() { app::setupFonts(); }
     void cleanup() { closeMainWindows(); }
 
     void windowAndControls();
@@ -77,6 +78,7 @@ void TestLoginWindow::windowAndControls()
 {
     ProgramDir dir;
     signin::LoginWindow w(dir.path());
+    app::leadToTheBook(w);
     QCOMPARE(w.windowTitle(), QStringLiteral("Vorbel账号管家--V5.0"));
     QCOMPARE(w.size(), QSize(313, 229));
     QCOMPARE(w.minimumSize(), w.maximumSize());
@@ -151,6 +153,7 @@ void TestLoginWindow::signInRules()
     dir.writeFile(QStringLiteral("skin.ini"), "previous");
     testsupport::MessageBoxes boxes;
     signin::LoginWindow w(dir.path());
+    app::leadToTheBook(w);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.用户名_编辑框->setText(name);
@@ -200,6 +203,7 @@ void TestLoginWindow::lastUserAtStart()
     if (file == QLatin1String("file")) dir.writeFile(QStringLiteral("skin.ini"), bytes);
     if (file == QLatin1String("pipe")) QCOMPARE(::mkfifo(QFile::encodeName(dir.file(QStringLiteral("skin.ini"))).constData(), 0600), 0);
     signin::LoginWindow w(dir.path());
+    app::leadToTheBook(w);
     QCOMPARE(signin::readLastUser(dir.path()), shown);
     QCOMPARE(w.用户名_编辑框->text(), shown.left(w.用户名_编辑框->maxLength()));
     QCOMPARE(w.focusWidget(), shown.isEmpty() ? w.用户名_编辑框 : w.口令_编辑框);
@@ -238,6 +242,7 @@ void TestLoginWindow::signInBeforeTheStoreIsOpen()
     testsupport::MessageBoxes boxes;
     store::keys::DeriveAhead deriving(dir.storePath(), store::kDatabasePassword);
     signin::LoginWindow w(dir.path());
+    app::leadToTheBook(w);
     w.口令_编辑框->setText(password);
     QTest::keyClick(w.口令_编辑框, Qt::Key_Return);
     if (!messages.isEmpty() && messages.first().isEmpty())
@@ -273,6 +278,7 @@ void TestLoginWindow::lastUserReplacesALink()
     dir.addUser(QStringLiteral("张三"), QStringLiteral("pw"));
     testsupport::MessageBoxes boxes;
     signin::LoginWindow w(dir.path());
+    app::leadToTheBook(w);
     w.用户名_编辑框->setText(QStringLiteral("张三"));
     w.口令_编辑框->setText(QStringLiteral("wrong"));
     w.登陆_按钮->click();
@@ -293,6 +299,7 @@ void TestLoginWindow::spaceRefusedPasteKept()
 {
     ProgramDir dir;
     signin::LoginWindow w(dir.path());
+    app::leadToTheBook(w);
     w.show();
     w.用户名_编辑框->setFocus();
     testsupport::typeText(w.用户名_编辑框, QStringLiteral("a b"));
@@ -311,6 +318,7 @@ void TestLoginWindow::boxesTakeSixteenBytes()
 {
     ProgramDir dir;
     signin::LoginWindow w(dir.path());
+    app::leadToTheBook(w);
     for (QLineEdit* box : {w.用户名_编辑框, w.口令_编辑框}) {
         testsupport::typeText(box, QStringLiteral("一二三四五六七八九"));
         QCOMPARE(box->text(), QStringLiteral("一二三四五六七八"));
@@ -340,6 +348,7 @@ void TestLoginWindow::enterStartsOneAttempt()
     ProgramDir dir;
     testsupport::MessageBoxes boxes;
     signin::LoginWindow w(dir.path());
+    app::leadToTheBook(w);
     w.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
     QWidget* target = w.findChild<QWidget*>(control);
@@ -372,6 +381,7 @@ void TestLoginWindow::storeUnavailableAtStart()
     }
     testsupport::MessageBoxes boxes;
     signin::LoginWindow w(dir.path());
+    app::leadToTheBook(w);
     w.show();
     QTRY_COMPARE(boxes.texts(), QStringList{shell::storeUnavailableText(path)});
     QVERIFY(boxes.texts().first().contains(QStringLiteral("management.mdb")));
@@ -406,6 +416,7 @@ void TestLoginWindow::unreadableStoreAtSignIn()
     const QString path = QString::fromStdString(dir.storePath());
     testsupport::MessageBoxes boxes;
     signin::LoginWindow w(dir.path());
+    app::leadToTheBook(w);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QTRY_VERIFY(w.登陆_外部数据库.isOpen());
@@ -458,7 +469,7 @@ void TestLoginWindow::readOnlyStoreToldAtStart()
     {
         // The skin library goes in once per process, into a folder that takes it.
         ProgramDir skinned;
-        signin::LoginWindow first(skinned.path());
+        app::applyProgramSkin(skinned.path());
     }
     ProgramDir dir;
     dir.addUser(QStringLiteral("alice"), QStringLiteral("a"));
@@ -483,6 +494,7 @@ void TestLoginWindow::readOnlyStoreToldAtStart()
 
     testsupport::MessageBoxes boxes;
     signin::LoginWindow w(dir.path());
+    app::leadToTheBook(w);
     w.show();
     const QStringList told = fileWritable && folderWritable ? QStringList{} : QStringList{shell::storeReadOnlyText(path)};
     QTRY_COMPARE(boxes.texts(), told);

@@ -1,6 +1,6 @@
 // The new-user and user-administration windows on real widgets over a real store.
 #include "shell/message_box.h"
-#include "shell/startup.h"
+#include "app/startup.h"
 #include "shell/store_problem.h"
 #include "shell/typing_limit.h"
 #include "signin/admin_window.h"
@@ -78,7 +78,7 @@ class TestUserWindows : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { shell::setupFonts(); }
+    void initTestCase() { app::setupFonts(); }
 
     // New-user window.
     void newUserWindowLayout();
@@ -121,7 +121,7 @@ private slots:
 void TestUserWindows::newUserWindowLayout()
 {
     ProgramDir dir;
-    signin::LoginWindow login(dir.path());  // puts the skin's style sheet on, as in the program
+    app::applyProgramSkin(dir.path());  // puts the skin's style sheet on, as in the program
     signin::NewUserWindow w(dir.path(), {});
     QCOMPARE(w.windowTitle(), QStringLiteral("新建用户"));
     QCOMPARE(w.size(), QSize(239, 199));
