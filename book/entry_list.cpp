@@ -26,18 +26,20 @@ void EntryTexts::add(std::string_view utf8)
     bytes_.append(utf8);
 }
 
+QString EntryTexts::cell(std::size_t row, int column) const
+{
+    if (row >= rowCount() || column < 0 || column > 3)
+        return {};
+    const Span s = cells_[row * 4 + static_cast<std::size_t>(column)];
+    return QString::fromUtf8(bytes_.data() + s.offset, static_cast<qsizetype>(s.length));
+}
+
 std::string_view EntryTexts::bytes(std::size_t row, int column) const
 {
     if (row >= rowCount() || column < 0 || column > 3)
         return {};
     const Span s = cells_[row * 4 + static_cast<std::size_t>(column)];
     return std::string_view(bytes_).substr(s.offset, s.length);
-}
-
-QString EntryTexts::cell(std::size_t row, int column) const
-{
-    const std::string_view b = bytes(row, column);
-    return QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size()));
 }
 
 namespace {
