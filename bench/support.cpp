@@ -1,6 +1,7 @@
 #include "bench/support.h"
 
 #include "app/startup.h"
+#include "store/statements.h"
 #include "store/store.h"
 
 #include <benchmark/benchmark.h>

@@ -34,6 +34,14 @@ QString EntryTexts::cell(std::size_t row, int column) const
     return QString::fromUtf8(bytes_.data() + s.offset, static_cast<qsizetype>(s.length));
 }
 
+std::string_view EntryTexts::bytes(std::size_t row, int column) const
+{
+    if (row >= rowCount() || column < 0 || column > 3)
+        return {};
+    const Span s = cells_[row * 4 + static_cast<std::size_t>(column)];
+    return std::string_view(bytes_).substr(s.offset, s.length);
+}
+
 namespace {
 
 EntryTexts textsOf(const std::vector<EntryRow>& rows)
@@ -114,6 +122,11 @@ void EntryModel::clear()
 QString EntryModel::cellText(int row, int column) const
 {
     return row < 0 ? QString() : rows_.cell(static_cast<std::size_t>(row), column);
+}
+
+std::string_view EntryModel::cellBytes(int row, int column) const
+{
+    return row < 0 ? std::string_view() : rows_.bytes(static_cast<std::size_t>(row), column);
 }
 
 EntryList::EntryList(QWidget* parent) : QTreeView(parent), model_(new EntryModel(this))
@@ -216,6 +229,11 @@ QList<int> EntryList::selectedRowIndexes() const
 QString EntryList::cellText(int row, int column) const
 {
     return model_->cellText(row, column);
+}
+
+std::string_view EntryList::cellBytes(int row, int column) const
+{
+    return model_->cellBytes(row, column);
 }
 
 void EntryList::selectRow(int row, bool add)
