@@ -54,9 +54,8 @@ public:
     const QList<Argument>& arguments() const { return arguments_; }
     const QList<QCommandLineOption>& options() const { return options_; }
 
-    // Only a command that needs the desktop (the clipboard) gets a QGuiApplication; the others run
-    // on Qt Core alone.
-    virtual bool needsDesktop() const { return false; }
+    // Whether the command opens the store: its key is then derived while the program starts.
+    virtual bool opensStore() const { return false; }
 
     // Parses the words that follow the command's name and runs it. Returns the exit status.
     int run(Context& cx, const QStringList& words);
@@ -94,6 +93,7 @@ class StoreCommand : public Command {
     Q_DECLARE_TR_FUNCTIONS(StoreCommand)
 public:
     using Command::Command;
+    bool opensStore() const final { return true; }
 
 protected:
     // A command that changes the store refuses a store it cannot write before asking anything.

@@ -1,15 +1,17 @@
 // vorbel-cli: the password book from a terminal.
 #include "cli/command.h"
 #include "cli/console.h"
+#include "cli/store_location.h"
+#include "store/keys.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QLocale>
 #include <QTranslator>
 
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -69,21 +71,28 @@ Leading readLeading(int argc, char** argv)
 int main(int argc, char** argv)
 {
     const Leading leading = readLeading(argc, argv);
-    // Taken before the application exists: a QGuiApplication takes its own options out of argv.
+    // Taken as given: QCoreApplication::arguments() would drop nothing here, but the indices
+    // must match argv's.
     QStringList all;
     for (int i = 0; i < argc; ++i) all << QString::fromLocal8Bit(argv[i]);
-    // Only the clipboard needs the desktop; every other command stays on Qt Core, which starts
-    // sooner and needs no display.
-    bool desktop = false;
+    // The store's key takes a PBKDF2 run of 64,000 rounds: it is derived in a thread of its own
+    // while Qt starts and the command line is read. A guess that proves wrong (--store after the
+    // command) costs nothing but that thread's work.
+    std::optional<store::keys::DeriveAhead> deriving;
     if (leading.commandAt > 0 && !leading.help) {
-        const QString name = all.at(leading.commandAt);
-        for (const auto& c : cli::allCommands())
-            if (c->name() == name) desktop = c->needsDesktop();
+        for (const auto& c : cli::allCommands()) {
+            if (c->name() != all.at(leading.commandAt) || !c->opensStore()) continue;
+            std::string path;
+            for (int i = 1; i < argc; ++i) {
+                if (std::strcmp(argv[i], "--store") == 0 && i + 1 < argc) path = argv[i + 1];
+                if (std::strncmp(argv[i], "--store=", 8) == 0) path = argv[i] + 8;
+            }
+            if (path.empty()) path = cli::storeLocationByRule().path;
+            if (!path.empty()) deriving.emplace(path, store::kDatabasePassword);
+        }
     }
-    const bool display = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr
-                         || std::getenv("QT_QPA_PLATFORM") != nullptr;
-    std::unique_ptr<QCoreApplication> app = desktop && display ? std::make_unique<QGuiApplication>(argc, argv)
-                                                               : std::make_unique<QCoreApplication>(argc, argv);
+    // Qt Core alone: the clipboard's Qt Gui is loaded by clip's helper only (cli/clipboard/).
+    QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vorbel-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral("5.0"));
 

@@ -6,9 +6,19 @@
 
 #include <QString>
 
+#include <string>
+
 namespace cli {
 
-// The store path, or empty when no folder can be known (no home folder).
+// The rule alone, from /proc/self/exe, access(2) and the environment; nothing is made. Empty
+// when no folder can be known (no home folder). Bytes as the system names the file.
+struct StoreLocation {
+    std::string path;
+    bool dataFolder = false;
+};
+StoreLocation storeLocationByRule();
+
+// The rule's store path, with the data folder and its empty store made when the rule chose it.
 QString defaultStorePath();
 
 }  // namespace cli

@@ -1,28 +1,32 @@
 #include "cli/commands/commands.h"
 
-#include "cli/clipboard_holder.h"
 #include "cli/console.h"
 #include "cli/entries.h"
 
-#include <QGuiApplication>
-#include <QSocketNotifier>
+#include <QFile>
+#include <QFileInfo>
 
-#include <csignal>
+#include <cerrno>
+#include <cstdlib>
 
-#include <sys/socket.h>
+#include <sys/mman.h>
 #include <unistd.h>
+
+#ifndef VORBEL_CLI_HELPER_DIR
+#define VORBEL_CLI_HELPER_DIR ""
+#endif
 
 namespace cli {
 
 namespace {
 
-// An interrupt while the text is served takes it off the clipboard before the program ends.
-int signalPipe[2] = {-1, -1};
-
-void noteSignal(int)
+// The clipboard is served by vorbel-cli-clip, which loads Qt Gui: beside this program in a build,
+// in the package's helper folder once installed.
+QString clipboardHelper()
 {
-    const char c = 1;
-    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &c, 1);
+    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/vorbel-cli-clip");
+    if (QFileInfo(beside).isExecutable()) return beside;
+    return QFile::decodeName(VORBEL_CLI_HELPER_DIR) + QStringLiteral("/vorbel-cli-clip");
 }
 
 inline constexpr int kLongestWait = 2147483;  // seconds a timer can count in milliseconds
@@ -38,8 +42,6 @@ public:
                                      QStringLiteral("password")));
     }
 
-    bool needsDesktop() const override { return true; }
-
 private:
     int executeOnBook(Context& cx, Session& session, const QCommandLineParser& parser) override
     {
@@ -54,7 +56,8 @@ private:
         const QString field = parser.value(QStringLiteral("field"));
         if (field != QStringLiteral("account") && field != QStringLiteral("password") && field != QStringLiteral("note"))
             return usageError(cx, tr("--field is account, password or note"));
-        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
+        if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr
+            && std::getenv("QT_QPA_PLATFORM") == nullptr) {
             cx.io.err(tr("No desktop to hold the clipboard (no display)"));
             return kBadInput;
         }
@@ -67,21 +70,27 @@ private:
         const std::string& text = field == QStringLiteral("account") ? e->account
                                   : field == QStringLiteral("note")  ? e->note
                                                                      : e->password;
-        // Nothing the store holds is needed while the text is served.
+        // The text goes to the helper in a memory file as its standard input, and the helper takes
+        // this process's place: the user's shell waits for it as for this command.
         session.connection.close();
-
-        ClipboardHolder holder(QGuiApplication::clipboard());
-        QObject::connect(&holder, &ClipboardHolder::finished, qApp, [] { QCoreApplication::exit(kDone); });
-        std::unique_ptr<QSocketNotifier> interrupt;
-        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0) {
-            interrupt = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
-            QObject::connect(interrupt.get(), &QSocketNotifier::activated, &holder, &ClipboardHolder::release);
-            std::signal(SIGINT, noteSignal);
-            std::signal(SIGTERM, noteSignal);
-            std::signal(SIGHUP, noteSignal);
+        const QString helper = clipboardHelper();
+        const int fd = ::memfd_create("vorbel-clip", MFD_CLOEXEC);
+        bool written = fd >= 0;
+        for (size_t done = 0; written && done < text.size();) {
+            const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            written = n > 0;
+            done += written ? static_cast<size_t>(n) : 0;
         }
-        holder.hold(QString::fromStdString(text), field == QStringLiteral("password"), std::chrono::seconds(seconds));
-        return QCoreApplication::exec();
+        if (written && ::lseek(fd, 0, SEEK_SET) == 0 && ::dup2(fd, STDIN_FILENO) == STDIN_FILENO) {
+            cx.io.flush();
+            const QByteArray path = QFile::encodeName(helper);
+            const QByteArray secs = QByteArray::number(seconds);
+            const char* kind = field == QStringLiteral("password") ? "secret" : "plain";
+            ::execl(path.constData(), "vorbel-cli-clip", secs.constData(), kind, static_cast<char*>(nullptr));
+        }
+        cx.io.err(tr("Cannot start %1 to hold the clipboard").arg(helper));
+        return kBadInput;
     }
 };
 

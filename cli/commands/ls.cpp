@@ -12,15 +12,27 @@ namespace cli {
 
 namespace {
 
-// Rows go straight from the store's result into the output, without a string per cell.
+// Rows go straight from the store's result into the output, without a string per cell, through
+// one small buffer that is written out whenever it fills.
 class LineWriter : public accounts::EntryReader {
 public:
-    explicit LineWriter(std::string& out) : out_(out) {}
-    void reserve(std::size_t rows, std::size_t textBytes) override { out_.reserve(textBytes + rows * 12); }
-    void row(const accounts::EntryView& e) override { appendEntryLine(out_, e.number, e.account, e.note); }
+    explicit LineWriter(Console& io) : io_(io) { chunk_.reserve(kChunk + 4096); }
+    void row(const accounts::EntryView& e) override
+    {
+        appendEntryLine(chunk_, e.number, e.account, e.note);
+        if (chunk_.size() >= kChunk) finish();
+    }
+    void finish()
+    {
+        io_.outBytes(chunk_);
+        io_.flush();
+        chunk_.clear();
+    }
 
 private:
-    std::string& out_;
+    static constexpr std::size_t kChunk = 1 << 15;
+    Console& io_;
+    std::string chunk_;
 };
 
 class JsonWriter : public accounts::EntryReader {
@@ -41,8 +53,7 @@ private:
     int executeOnBook(Context& cx, Session& session, const QCommandLineParser& parser) override
     {
         const bool json = parser.isSet(QStringLiteral("json"));
-        std::string out;
-        LineWriter lines(out);
+        LineWriter lines(cx.io);
         JsonWriter objects;
         accounts::Outcome listed;
         {
@@ -51,8 +62,10 @@ private:
                                            json ? static_cast<accounts::EntryReader&>(objects) : lines);
         }
         if (listed != accounts::Outcome::Done) return fail(cx.io, listed, session);
-        if (json) out = QJsonDocument(objects.array).toJson(QJsonDocument::Indented).toStdString();
-        cx.io.outBytes(out);
+        if (json)
+            cx.io.outBytes(QJsonDocument(objects.array).toJson(QJsonDocument::Indented).toStdString());
+        else
+            lines.finish();
         return kDone;
     }
 };

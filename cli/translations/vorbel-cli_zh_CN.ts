@@ -112,6 +112,10 @@
         <source>No desktop to hold the clipboard (no display)</source>
         <translation>没有可用的桌面来保存剪贴板（没有显示器）</translation>
     </message>
+    <message>
+        <source>Cannot start %1 to hold the clipboard</source>
+        <translation>无法启动 %1 来保存剪贴板</translation>
+    </message>
 </context>
 <context>
     <name>Command</name>

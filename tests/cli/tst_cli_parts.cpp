@@ -1,6 +1,6 @@
 // vorbel-cli's parts that a child process cannot show: the generator's draws and the clipboard's
 // timing.
-#include "cli/clipboard_holder.h"
+#include "cli/clipboard/clipboard_holder.h"
 #include "cli/password_generator.h"
 
 #include <QClipboard>
@@ -82,8 +82,10 @@ private slots:
         rule.length = 2;
         rule.lower = rule.digits = true;
         rule.everyGroup = true;
-        // Alphabet "a..z0..9" (36): draws 0, 1 give "ab" (no digit), then 0, 26 give "a0".
-        const GeneratedPassword g = generatePassword(rule, scripted({0, 1, 0, 26}));
+        // Alphabet "a..z0..9" (36; draws below 2^32 mod 36 = 4 are drawn again): "ab" has no
+        // digit, so the whole password is drawn again, giving "a0".
+        const std::uint32_t high = 36 * 1000;
+        const GeneratedPassword g = generatePassword(rule, scripted({high + 0, high + 1, high + 0, high + 26}));
         QCOMPARE(int(g.outcome), int(Generated::Done));
         QCOMPARE(QString::fromStdString(g.text), QStringLiteral("a0"));
         rule.length = 1;

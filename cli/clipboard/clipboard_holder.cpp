@@ -1,4 +1,4 @@
-#include "cli/clipboard_holder.h"
+#include "cli/clipboard/clipboard_holder.h"
 
 #include <QClipboard>
 #include <QMimeData>
@@ -29,7 +29,12 @@ void ClipboardHolder::release()
 {
     if (!holding_) return;
     const bool cleared = stillHolds();
-    if (cleared) clipboard_->clear();
+    if (cleared) {
+        // Our own clearing is not another program's copy.
+        settingNow_ = true;
+        clipboard_->clear();
+        settingNow_ = false;
+    }
     finish(cleared);
 }
 
