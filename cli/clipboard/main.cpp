@@ -29,6 +29,15 @@ void noteSignal(int)
     [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &c, 1);
 }
 
+// Qt's notes about the session (no XDG_RUNTIME_DIR, say) are no failure of the command; only its
+// critical messages reach standard error.
+void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type != QtCriticalMsg && type != QtFatalMsg) return;
+    const QByteArray line = message.toLocal8Bit() + '\n';
+    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, line.constData(), static_cast<size_t>(line.size()));
+}
+
 std::string readAll(int fd)
 {
     std::string text;
@@ -55,6 +64,7 @@ int main(int argc, char** argv)
     std::string text = readAll(STDIN_FILENO);
     ::close(STDIN_FILENO);
 
+    qInstallMessageHandler(quietMessages);
     QGuiApplication app(argc, argv);
     cli::ClipboardHolder holder(QGuiApplication::clipboard());
     QObject::connect(&holder, &cli::ClipboardHolder::finished, &app, [] { QCoreApplication::exit(0); });

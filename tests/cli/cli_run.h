@@ -1,6 +1,7 @@
 // Runs the built vorbel-cli as a child process on a store of the test's own.
 #pragma once
 
+#include "store/statements.h"
 #include "store/store.h"
 
 #include <QByteArray>
