@@ -186,6 +186,15 @@ private slots:
         QTest::newRow("passwd, wrong password") << QStringList{"passwd", "bob"} << QByteArray("pw-a\nn\nn\n") << none << 2
                                                 << "" << "^Wrong password for bob\n$" << none;
 
+        // The clipboard's helper takes over the process, serves the text for a second and ends (on
+        // the offscreen platform the clipboard is its own; tst_cli_parts checks what it holds).
+        QTest::newRow("clip, handed over and done") << QStringList{"clip", "alice", "bank", "1"} << a << none << 0 << ""
+                                                    << none << none;
+        QTest::newRow("clip, unknown field") << QStringList{"clip", "alice", "1", "--field", "pin"} << a << none << 1 << ""
+                                             << "^--field is account, password or note\n$" << none;
+        QTest::newRow("clip, missing entry") << QStringList{"clip", "alice", "7"} << a << none << 2 << "" << "^No entry 7\n$"
+                                             << none;
+
         QTest::newRow("generate") << QStringList{"generate"} << QByteArray() << none << 0 << "^[A-Za-z0-9]{20}\n$" << none
                                   << none;
         QTest::newRow("generate digits") << QStringList{"generate", "-L", "8", "-n"} << QByteArray() << none << 0 << eightDigits
