@@ -13,6 +13,8 @@
 #include <memory>
 #include <optional>
 
+#include <malloc.h>
+
 namespace {
 
 class Main {
@@ -71,6 +73,11 @@ Leading readLeading(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // A listing builds megabytes once and the process ends: the heap grows in large steps and
+    // keeps what is freed, instead of mapping, faulting in and unmapping each large block.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
+    mallopt(M_TOP_PAD, 16 << 20);
     const Leading leading = readLeading(argc, argv);
     // Taken as given: QCoreApplication::arguments() would drop nothing here, but the indices
     // must match argv's.
