@@ -1,4 +1,5 @@
 // The store's costs: keyed open, entry listing beside a bare SQLCipher read, adding one entry.
+#include "accounts/accounts.h"
 #include "store/keys.h"
 #include "store/statements.h"
 #include "store/store.h"
@@ -169,6 +170,38 @@ static void BM_Listing_Connection(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_Listing_Connection)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The listing through the account core, as the main window takes it: each row's cells viewed in
+// the result and copied into one buffer sized once.
+static void BM_Listing_Core(benchmark::State& state)
+{
+    const std::string path = filledStore(static_cast<int>(state.range(0)));
+    Connection c;
+    c.open(path, kPw);
+    struct Copy : accounts::EntryReader {
+        std::string bytes;
+        std::size_t rows = 0;
+        void reserve(std::size_t count, std::size_t text) override
+        {
+            bytes.clear();
+            bytes.reserve(text + count * 11);
+            rows = 0;
+        }
+        void row(const accounts::EntryView& e) override
+        {
+            bytes.append(e.number).append(e.account).append(e.password).append(e.note);
+            ++rows;
+        }
+    } copy;
+    for (auto _ : state) {
+        if (accounts::listEntries(c, "bench", copy) != accounts::Outcome::Done
+            || copy.rows != static_cast<std::size_t>(state.range(0)))
+            state.SkipWithError("wrong row count");
+        benchmark::DoNotOptimize(copy.bytes.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_Listing_Core)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The same rows read bare through SQLCipher: step, and copy each cell's text out.
 static void BM_Listing_BareSqlite(benchmark::State& state)
