@@ -77,8 +77,10 @@ private:
     void group(bool inBin)
     {
         while (r_.ok() && xml_.readNextStartElement()) {
-            if (xml_.name() == u"UUID")
-                inBin = inBin || (binEnabled_ && !bin_.isEmpty() && xml_.readElementText() == bin_);
+            if (xml_.name() == u"UUID") {
+                const QString uuid = xml_.readElementText();
+                inBin = inBin || (binEnabled_ && !bin_.isEmpty() && uuid == bin_);
+            }
             else if (xml_.name() == u"Group")
                 group(inBin);
             else if (xml_.name() == u"Entry")

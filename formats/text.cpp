@@ -32,7 +32,7 @@ Encoding detect(const QByteArray& bytes, qsizetype* bomSize)
         return Encoding::Utf16BE;
     *bomSize = 0;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)utf8.decode(bytes);
+    const QString probe = utf8.decode(bytes); // the decoder runs when its result is taken
     return utf8.hasError() ? Encoding::Gb18030 : Encoding::Utf8;
 }
 
@@ -44,6 +44,13 @@ Text decode(const QByteArray& bytes)
     qsizetype bom = 0;
     t.encoding = detect(bytes, &bom);
     const QByteArrayView body = QByteArrayView(bytes).sliced(bom);
+    // A NUL is in no text file of any format read here: a database or an archive was given.
+    const qsizetype nul = t.encoding == Encoding::Utf16LE || t.encoding == Encoding::Utf16BE ? -1 : body.indexOf('\0');
+    if (nul >= 0) {
+        t.error = tr("the file is not text (it holds a NUL character)");
+        t.line = int(body.first(nul).count('\n')) + 1;
+        return t;
+    }
     switch (t.encoding) {
     case Encoding::Utf8:
     case Encoding::Utf8Bom:
@@ -70,11 +77,10 @@ Text decode(const QByteArray& bytes)
         break;
     }
     }
-    // A NUL is in no text file of any format read here: a database or an archive was given.
-    const qsizetype nul = t.error.isEmpty() ? t.text.indexOf(QChar(0)) : -1;
-    if (nul >= 0) {
+    const qsizetype nulChar = t.error.isEmpty() ? t.text.indexOf(QChar(0)) : -1;
+    if (nulChar >= 0) {
         t.error = tr("the file is not text (it holds a NUL character)");
-        t.line = int(QStringView(t.text).left(nul).count(u'\n')) + 1;
+        t.line = int(QStringView(t.text).left(nulChar).count(u'\n')) + 1;
     }
     if (!t.error.isEmpty())
         t.text.clear();
