@@ -44,8 +44,9 @@ Reading readJson(const QByteArray& bytes);
 // with a BOM or GB18030 (see text.h).
 QByteArray writeOwnCsv(const std::vector<Record>& records, Output encoding = Output::Utf8Bom);
 // KeePass 2 XML, one group named `group` holding every entry (Title = titleOf, URL = the note's
-// first web address).
-QByteArray writeKeepassXml(const std::vector<Record>& records, const QString& group);
+// first web address). Empty, with *error set, when a text holds a control character that XML
+// cannot carry.
+QByteArray writeKeepassXml(const std::vector<Record>& records, const QString& group, QString* error = nullptr);
 // Bitwarden's CSV: type login, name = titleOf, login_uri = the note's first web address.
 QByteArray writeBitwardenCsv(const std::vector<Record>& records);
 // A JSON array of objects with id, account, password and note.

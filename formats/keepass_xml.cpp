@@ -140,6 +140,28 @@ private:
     bool binEnabled_ = true;
 };
 
+// XML 1.0 carries no control character but tab and the line breaks, not even as a reference.
+bool xmlCarries(const QString& text)
+{
+    for (QChar c : text)
+        if ((c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c.unicode() == 0xFFFE
+            || c.unicode() == 0xFFFF)
+            return false;
+    return true;
+}
+
+// A reader folds a bare carriage return into a line feed; written as a reference it comes back.
+void writeText(QXmlStreamWriter& xml, const QString& text)
+{
+    qsizetype from = 0;
+    for (qsizetype cr = text.indexOf(u'\r'); cr >= 0; cr = text.indexOf(u'\r', from)) {
+        xml.writeCharacters(text.mid(from, cr - from));
+        xml.writeEntityReference(QStringLiteral("#13"));
+        from = cr + 1;
+    }
+    xml.writeCharacters(text.mid(from));
+}
+
 QString newUuid()
 {
     return QString::fromLatin1(QUuid::createUuid().toRfc4122().toBase64());
@@ -153,8 +175,15 @@ Reading readKeepassXml(const QByteArray& bytes)
     return XmlReading(bytes).run();
 }
 
-QByteArray writeKeepassXml(const std::vector<Record>& records, const QString& group)
+QByteArray writeKeepassXml(const std::vector<Record>& records, const QString& group, QString* error)
 {
+    for (const Record& r : records)
+        if (!xmlCarries(r.account) || !xmlCarries(r.password) || !xmlCarries(r.note)) {
+            if (error)
+                *error = tr("entry %1 holds a control character that XML cannot carry; export it as csv or json")
+                             .arg(r.id);
+            return {};
+        }
     QByteArray out;
     QXmlStreamWriter xml(&out);
     xml.setAutoFormatting(true);
@@ -178,7 +207,7 @@ QByteArray writeKeepassXml(const std::vector<Record>& records, const QString& gr
         xml.writeStartElement(QStringLiteral("Value"));
         if (protect)
             xml.writeAttribute(QStringLiteral("ProtectInMemory"), QStringLiteral("True"));
-        xml.writeCharacters(value);
+        writeText(xml, value);
         xml.writeEndElement();
         xml.writeEndElement();
     };

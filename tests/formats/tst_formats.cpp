@@ -303,6 +303,15 @@ void TestFormats::writers()
                                                "https://mail.example.cn/x。\n"
                                                "007 | 0012 | 007"));
 
+    // Carriage returns survive the XML reader's folding of line ends; a control character XML
+    // cannot carry stops the export instead of vanishing from a password.
+    const Reading cr = readKeepassXml(writeKeepassXml({{QStringLiteral("a"), QStringLiteral("p\rw"), QStringLiteral("x\r\ny\rz")}}, QStringLiteral("g")));
+    QCOMPARE(show(cr.records), QStringLiteral("a | p\\rw | x\\nx\\r\\ny\\rz"));
+    QString error;
+    QVERIFY(writeKeepassXml({records[0], {QStringLiteral("b"), QStringLiteral("p\x01w"), QString(), 12}}, QStringLiteral("g"), &error)
+                .isEmpty());
+    QVERIFY2(error.contains(u"entry 12"), qPrintable(error));
+
     // Bitwarden CSV: the header and a row per entry, type login, name the title.
     const CsvTable bw = readCsv(QString::fromUtf8(writeBitwardenCsv(records)));
     QVERIFY2(bw.error.isEmpty(), qPrintable(bw.error));
