@@ -14,7 +14,7 @@ std::vector<Record> book(int n)
     records.reserve(size_t(n));
     for (int i = 1; i <= n; ++i)
         records.push_back({QStringLiteral("user%1@example.com").arg(i), QStringLiteral("p,w\"%1").arg(i),
-                           QStringLiteral("网站 %1\nhttps://site%1.example.com/login").arg(i), i});
+                           QStringLiteral("网站 %1\nhttps://site%1.example.com/login").arg(i), QString::number(i)});
     return records;
 }
 

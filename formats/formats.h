@@ -41,7 +41,7 @@ Reading readFirefoxCsv(const QByteArray& bytes);
 Reading readJson(const QByteArray& bytes);
 
 // The writers. Own CSV: header 编号,用户名,口令,备注, every text quoted, CRLF line ends, UTF-8
-// with a BOM or GB18030 (see text.h).
+// with a BOM or GB18030 (see text.h); the number bare unless it needs quoting.
 QByteArray writeOwnCsv(const std::vector<Record>& records, Output encoding = Output::Utf8Bom);
 // KeePass 2 XML, one group named `group` holding every entry (Title = titleOf, URL = the note's
 // first web address). Empty, with *error set, when a text holds a control character that XML

@@ -13,11 +13,15 @@ namespace formats {
 QByteArray writeJson(const std::vector<Record>& records)
 {
     QJsonArray entries;
-    for (const Record& r : records)
-        entries.append(QJsonObject{{QStringLiteral("id"), qint64(r.id)},
+    for (const Record& r : records) {
+        // A number the store holds as other text stays text.
+        bool number = false;
+        const qint64 n = r.id.toLongLong(&number);
+        entries.append(QJsonObject{{QStringLiteral("id"), number ? QJsonValue(n) : QJsonValue(r.id)},
                                    {QStringLiteral("account"), r.account},
                                    {QStringLiteral("password"), r.password},
                                    {QStringLiteral("note"), r.note}});
+    }
     return QJsonDocument(entries).toJson(QJsonDocument::Indented);
 }
 

@@ -56,7 +56,7 @@ QByteArray writeOwnCsv(const std::vector<Record>& records, Output encoding)
 {
     QString out = QStringLiteral("编号,用户名,口令,备注\r\n");
     for (const Record& r : records)
-        out += QString::number(r.id) + u',' + csvField(r.account, true) + u',' + csvField(r.password, true) + u','
+        out += csvField(r.id, false) + u',' + csvField(r.account, true) + u',' + csvField(r.password, true) + u','
                + csvField(r.note, true) + QStringLiteral("\r\n");
     return encode(out, encoding);
 }

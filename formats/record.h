@@ -3,7 +3,6 @@
 
 #include <QString>
 
-#include <cstdint>
 #include <vector>
 
 namespace formats {
@@ -13,8 +12,9 @@ struct Record {
     QString account;
     QString password;
     QString note;
-    // The entry's number in the book: writers print it where their format has one; readers leave 0.
-    std::int64_t id = 0;
+    // The entry's number as the book holds it: writers print it where their format has one;
+    // readers leave it empty (the book gives imported entries numbers of its own).
+    QString id;
 
     bool operator==(const Record&) const = default;
 };

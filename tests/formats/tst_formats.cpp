@@ -240,9 +240,9 @@ void TestFormats::ownCsvRoundTrip()
     QFETCH(QString, note);
     // Between two plain entries, so that a quoting fault shifts or swallows a neighbour.
     const std::vector<Record> written = {
-        {QStringLiteral("before"), QStringLiteral("1"), QString(), 1},
-        {account, password, note, 2},
-        {QStringLiteral("after"), QStringLiteral("3"), QStringLiteral("n"), 3},
+        {QStringLiteral("before"), QStringLiteral("1"), QString(), QStringLiteral("1")},
+        {account, password, note, QStringLiteral("2")},
+        {QStringLiteral("after"), QStringLiteral("3"), QStringLiteral("n"), QStringLiteral("3")},
     };
     const QByteArray bytes = writeOwnCsv(written, Output(encoding));
     QCOMPARE(detect(bytes), std::optional(Format::Csv));
@@ -258,7 +258,7 @@ void TestFormats::ownCsvRoundTrip()
 
 void TestFormats::ownCsvBytes()
 {
-    const std::vector<Record> records = {{QStringLiteral("张三"), QStringLiteral("p\"w"), QStringLiteral("a\nb"), 7}};
+    const std::vector<Record> records = {{QStringLiteral("张三"), QStringLiteral("p\"w"), QStringLiteral("a\nb"), QStringLiteral("7")}};
     QCOMPARE(writeOwnCsv(records),
              QByteArray("\xEF\xBB\xBF") + QStringLiteral("编号,用户名,口令,备注\r\n7,\"张三\",\"p\"\"w\",\"a\nb\"\r\n").toUtf8());
     // GBK bytes for GBK text, no BOM.
@@ -293,8 +293,8 @@ void TestFormats::generalCsvHeaders()
 void TestFormats::writers()
 {
     const std::vector<Record> records = {
-        {QStringLiteral("zhang"), QStringLiteral("p,w\""), QStringLiteral("工作邮箱\n见 https://mail.example.cn/x。"), 3},
-        {QStringLiteral("007"), QStringLiteral("0012"), QString(), 8},
+        {QStringLiteral("zhang"), QStringLiteral("p,w\""), QStringLiteral("工作邮箱\n见 https://mail.example.cn/x。"), QStringLiteral("3")},
+        {QStringLiteral("007"), QStringLiteral("0012"), QString(), QStringLiteral("8")},
     };
     // KeePass XML, read back by its own reader: Title, URL and Notes as the export rule says.
     const Reading xml = readKeepassXml(writeKeepassXml(records, QStringLiteral("用户")));
@@ -308,7 +308,7 @@ void TestFormats::writers()
     const Reading cr = readKeepassXml(writeKeepassXml({{QStringLiteral("a"), QStringLiteral("p\rw"), QStringLiteral("x\r\ny\rz")}}, QStringLiteral("g")));
     QCOMPARE(show(cr.records), QStringLiteral("a | p\\rw | x\\nx\\r\\ny\\rz"));
     QString error;
-    QVERIFY(writeKeepassXml({records[0], {QStringLiteral("b"), QStringLiteral("p\x01w"), QString(), 12}}, QStringLiteral("g"), &error)
+    QVERIFY(writeKeepassXml({records[0], {QStringLiteral("b"), QStringLiteral("p\x01w"), QString(), QStringLiteral("12")}}, QStringLiteral("g"), &error)
                 .isEmpty());
     QVERIFY2(error.contains(u"entry 12"), qPrintable(error));
 
@@ -341,9 +341,9 @@ void TestFormats::keepassXmlIntoKeepassxc()
         QSKIP("keepassxc-cli is not installed");
     QTemporaryDir dir;
     const std::vector<Record> records = {
-        {QStringLiteral("zhang"), QStringLiteral("p,w\"<&>"), QStringLiteral("工作邮箱\n见 https://mail.example.cn/x。"), 3},
-        {QStringLiteral("007"), QStringLiteral("0012"), QString(), 8},
-        {QStringLiteral("tab\there"), QStringLiteral(" x "), QStringLiteral("\nsecond line only"), 9},
+        {QStringLiteral("zhang"), QStringLiteral("p,w\"<&>"), QStringLiteral("工作邮箱\n见 https://mail.example.cn/x。"), QStringLiteral("3")},
+        {QStringLiteral("007"), QStringLiteral("0012"), QString(), QStringLiteral("8")},
+        {QStringLiteral("tab\there"), QStringLiteral(" x "), QStringLiteral("\nsecond line only"), QStringLiteral("9")},
     };
     QFile xml(dir.filePath(QStringLiteral("book.xml")));
     QVERIFY(xml.open(QIODevice::WriteOnly));
