@@ -12,22 +12,17 @@ namespace formats {
 
 namespace {
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("formats", text);
-}
-
 QString notALogin(int type)
 {
     switch (type) {
     case 2:
-        return tr("secure note");
+        return QCoreApplication::translate("formats", "secure note");
     case 3:
-        return tr("card");
+        return QCoreApplication::translate("formats", "card");
     case 4:
-        return tr("identity");
+        return QCoreApplication::translate("formats", "identity");
     default:
-        return tr("not a login");
+        return QCoreApplication::translate("formats", "not a login");
     }
 }
 
@@ -62,11 +57,11 @@ Reading readBitwardenJson(const QByteArray& bytes)
     }
     const QJsonObject root = doc.object();
     if (root.value(u"encrypted").toBool()) {
-        r.fail(0, tr("the file is an encrypted Bitwarden export; export it unencrypted"));
+        r.fail(0, QCoreApplication::translate("formats", "the file is an encrypted Bitwarden export; export it unencrypted"));
         return r;
     }
     if (!root.value(u"items").isArray()) {
-        r.fail(0, tr("not a Bitwarden export (no items array)"));
+        r.fail(0, QCoreApplication::translate("formats", "not a Bitwarden export (no items array)"));
         return r;
     }
     for (const QJsonValue& v : root.value(u"items").toArray()) {

@@ -10,11 +10,6 @@ namespace formats {
 
 namespace {
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("formats", text);
-}
-
 // libcsv's state before a row's first character (its ROW_NOT_BEGUN).
 constexpr int kRowNotBegun = 0;
 
@@ -71,7 +66,7 @@ CsvTable readCsv(const QString& text, int maxRows)
         p.fieldsEnded = 0;
         const size_t len = size_t(end - at);
         if (csv_parse(&parser, utf8.constData() + at, len, onField, onRow, &p) != len) {
-            table.error = tr("a quote inside a field that is not quoted, or text after a closing quote");
+            table.error = QCoreApplication::translate("formats", "a quote inside a field that is not quoted, or text after a closing quote");
             table.line = p.line;
             break;
         }
@@ -83,7 +78,7 @@ CsvTable readCsv(const QString& text, int maxRows)
     }
     if (table.error.isEmpty() && (maxRows <= 0 || int(table.rows.size()) < maxRows)
         && csv_fini(&parser, onField, onRow, &p) != 0) {
-        table.error = tr("a quoted field is never closed (its closing quote is missing)");
+        table.error = QCoreApplication::translate("formats", "a quoted field is never closed (its closing quote is missing)");
         table.line = quoteLine > 0 ? quoteLine : p.rowLine;
     }
     csv_free(&parser);
@@ -92,7 +87,7 @@ CsvTable readCsv(const QString& text, int maxRows)
         const qsizetype width = table.rows.front().fields.size();
         for (const CsvRow& row : table.rows)
             if (row.fields.size() != width) {
-                table.error = tr("%1 fields where the header has %2").arg(row.fields.size()).arg(width);
+                table.error = QCoreApplication::translate("formats", "%1 fields where the header has %2").arg(row.fields.size()).arg(width);
                 table.line = row.line;
                 break;
             }
@@ -113,7 +108,7 @@ CsvTable readCsvFile(const QByteArray& bytes)
     }
     CsvTable table = readCsv(t.text);
     if (table.error.isEmpty() && table.rows.empty()) {
-        table.error = tr("the file is empty");
+        table.error = QCoreApplication::translate("formats", "the file is empty");
         table.line = 1;
     }
     return table;

@@ -15,11 +15,6 @@ namespace formats {
 
 namespace {
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("formats", text);
-}
-
 class XmlReading {
 public:
     explicit XmlReading(const QByteArray& bytes) : xml_(bytes) {}
@@ -28,7 +23,7 @@ public:
     {
         if (!xml_.readNextStartElement() || xml_.name() != u"KeePassFile") {
             if (!xml_.hasError())
-                r_.fail(int(xml_.lineNumber()), tr("not a KeePass XML file (no KeePassFile element)"));
+                r_.fail(int(xml_.lineNumber()), QCoreApplication::translate("formats", "not a KeePass XML file (no KeePassFile element)"));
             return finish();
         }
         while (xml_.readNextStartElement()) {
@@ -106,7 +101,7 @@ private:
                 } else if (xml_.name() == u"Value") {
                     if (xml_.attributes().value(QLatin1String("Protected")).compare(u"True", Qt::CaseInsensitive) == 0) {
                         r_.fail(int(xml_.lineNumber()),
-                                tr("the value is protected (encrypted): this is a database's inner XML, not an export"));
+                                QCoreApplication::translate("formats", "the value is protected (encrypted): this is a database's inner XML, not an export"));
                         return;
                     }
                     value = xml_.readElementText();
@@ -125,7 +120,7 @@ private:
         if (!r_.ok() || xml_.hasError())
             return;
         if (inBin) {
-            r_.skip(tr("in the recycle bin"));
+            r_.skip(QCoreApplication::translate("formats", "in the recycle bin"));
             return;
         }
         std::vector<QString> parts{strings[QStringLiteral("Title")], strings[QStringLiteral("URL")],
@@ -180,7 +175,7 @@ QByteArray writeKeepassXml(const std::vector<Record>& records, const QString& gr
     for (const Record& r : records)
         if (!xmlCarries(r.account) || !xmlCarries(r.password) || !xmlCarries(r.note)) {
             if (error)
-                *error = tr("entry %1 holds a control character that XML cannot carry; export it as csv or json")
+                *error = QCoreApplication::translate("formats", "entry %1 holds a control character that XML cannot carry; export it as csv or json")
                              .arg(r.id);
             return {};
         }

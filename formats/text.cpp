@@ -8,11 +8,6 @@ namespace formats {
 
 namespace {
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("formats", text);
-}
-
 bool startsWith(const QByteArray& b, const char* prefix, qsizetype n)
 {
     return b.size() >= n && std::equal(prefix, prefix + n, b.constData());
@@ -47,7 +42,7 @@ Text decode(const QByteArray& bytes)
     // A NUL is in no text file of any format read here: a database or an archive was given.
     const qsizetype nul = t.encoding == Encoding::Utf16LE || t.encoding == Encoding::Utf16BE ? -1 : body.indexOf('\0');
     if (nul >= 0) {
-        t.error = tr("the file is not text (it holds a NUL character)");
+        t.error = QCoreApplication::translate("formats", "the file is not text (it holds a NUL character)");
         t.line = int(body.first(nul).count('\n')) + 1;
         return t;
     }
@@ -62,24 +57,24 @@ Text decode(const QByteArray& bytes)
                          QStringDecoder::Flag::Stateless);
         t.text = d.decode(body);
         if (d.hasError() || body.size() % 2)
-            t.error = tr("the file starts as UTF-16 text but is not valid UTF-16");
+            t.error = QCoreApplication::translate("formats", "the file starts as UTF-16 text but is not valid UTF-16");
         break;
     }
     case Encoding::Gb18030: {
         QStringDecoder d("GB18030", QStringDecoder::Flag::Stateless);
         if (!d.isValid()) {
-            t.error = tr("the file is not UTF-8, and this system cannot read GB18030");
+            t.error = QCoreApplication::translate("formats", "the file is not UTF-8, and this system cannot read GB18030");
             break;
         }
         t.text = d.decode(body);
         if (d.hasError())
-            t.error = tr("the file is neither UTF-8 nor GB18030 (GBK) text");
+            t.error = QCoreApplication::translate("formats", "the file is neither UTF-8 nor GB18030 (GBK) text");
         break;
     }
     }
     const qsizetype nulChar = t.error.isEmpty() ? t.text.indexOf(QChar(0)) : -1;
     if (nulChar >= 0) {
-        t.error = tr("the file is not text (it holds a NUL character)");
+        t.error = QCoreApplication::translate("formats", "the file is not text (it holds a NUL character)");
         t.line = int(QStringView(t.text).left(nulChar).count(u'\n')) + 1;
     }
     if (!t.error.isEmpty())
