@@ -101,8 +101,11 @@ int Command::run(Context& cx, const QStringList& words)
     parser.addOption(helpOption);
     parser.addOption(storeOption());
     for (const QCommandLineOption& o : options_) parser.addOption(o);
-    if (!parser.parse(prepared))
-        return usageError(cx, tr("%1; see “vorbel-cli %2 --help”").arg(parser.errorText(), name_));
+    if (!parser.parse(prepared)) {
+        QString why = parser.errorText();
+        if (why.endsWith(QLatin1Char('.'))) why.chop(1);
+        return usageError(cx, tr("%1; see “vorbel-cli %2 --help”").arg(why, name_));
+    }
     if (parser.isSet(helpOption)) {
         cx.io.out(help());
         return kDone;

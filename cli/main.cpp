@@ -32,6 +32,7 @@ public:
     static QString unknown(const QString& name) { return tr("Unknown command “%1”; see “vorbel-cli --help”").arg(name); }
     static QString missing() { return tr("No command given; see “vorbel-cli --help”"); }
     static QString storeWithoutFile() { return tr("--store needs a FILE"); }
+    static QString wrongKind() { return tr("The store holds a value of a kind its tables never hold; nothing changed"); }
 };
 
 // The words before the command: --store FILE (or --store=FILE), --help, --version.
@@ -102,6 +103,12 @@ int main(int argc, char** argv)
         QCoreApplication::installTranslator(&translator);
 
     cli::Console io;
+    // A table that holds a number where text belongs: said, not aborted on.
+    store::setFatalDataTypeHandler([&io] {
+        io.err(Main::wrongKind());
+        io.flush();
+        std::_Exit(cli::kStoreTrouble);
+    });
     const auto commands = cli::allCommands();
     if (leading.storeWithoutFile) {
         io.err(Main::storeWithoutFile());

@@ -480,6 +480,10 @@
         <source>--store needs a FILE</source>
         <translation>--store 需要一个文件名</translation>
     </message>
+    <message>
+        <source>The store holds a value of a kind its tables never hold; nothing changed</source>
+        <translation>数据库中有类型不符的数据，没有更改任何内容</translation>
+    </message>
 </context>
 <context>
     <name>Passwd</name>

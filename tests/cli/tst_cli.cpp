@@ -78,7 +78,7 @@ private slots:
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QByteArray>("input");
-        QTest::addColumn<QString>("trouble");  // busy, damage, missing
+        QTest::addColumn<QString>("trouble");  // busy, damage, wrong kind, missing
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("out");
         QTest::addColumn<QString>("err");    // a pattern; "" for nothing
@@ -206,6 +206,8 @@ private slots:
         QTest::newRow("damaged: ls") << QStringList{"ls", "alice"} << a << "damage" << 3 << ""
                                      << "^The store is damaged: .*management.mdb; replace it with a backed-up copy\n$"
                                      << "(damaged)";
+        QTest::newRow("a number where text belongs") << QStringList{"ls", "alice"} << a << "wrong kind" << 3 << ""
+                                                     << "^The store holds a value of a kind its tables never hold" << "(damaged)";
         QTest::newRow("missing store") << QStringList{"users"} << QByteArray() << "missing" << 3 << ""
                                        << "^No store at .*management.mdb\n$" << "(missing)";
     }
@@ -230,6 +232,10 @@ private slots:
             QVERIFY(other.execute("BEGIN EXCLUSIVE").ok);
         } else if (trouble == "damage") {
             QVERIFY(dir.damageTable(QStringLiteral("alice")));
+        } else if (trouble == "wrong kind") {
+            QVERIFY(dir.exec(QStringLiteral("drop table alice")));
+            QVERIFY(dir.exec(QStringLiteral("create table alice (ID INT, 用户名 INT, 口令 TEXT, 备注 NOTE)")));
+            QVERIFY(dir.exec(QStringLiteral("insert into alice values (1, 5, 'x', 'y')")));
         } else if (trouble == "missing") {
             QVERIFY(QFile::remove(path));
         }
@@ -243,6 +249,7 @@ private slots:
             QCOMPARE(r.err, QString());
         else
             compareText(r.err, err);
+        // "(damaged)": the store is not what the fixture wrote, and is left unread.
         if (after == "(missing)")
             QVERIFY(!QFile::exists(path));
         else if (after != "(damaged)")
