@@ -6,6 +6,7 @@
 #include "store/ascii.h"
 
 #include <charconv>
+#include <unordered_set>
 
 namespace accounts {
 
@@ -399,6 +400,75 @@ Outcome deleteEntry(store::Connection& c, const std::string& user, const Entry& 
 Outcome deleteAllEntries(store::Connection& c, const std::string& user)
 {
     return changeChecked(c, user, nullptr, store::sql::entryDeleteAll(user));
+}
+
+// ---- Import ----
+
+namespace {
+
+// The three texts as one key, lengths first, so that no two triples share it.
+std::string tripleKey(std::string_view account, std::string_view password, std::string_view note)
+{
+    std::string key = std::to_string(account.size()) + ',' + std::to_string(password.size()) + ',';
+    key.append(account).append(password).append(note);
+    return key;
+}
+
+}  // namespace
+
+Imported importEntries(store::Connection& c, const std::string& user, const std::vector<NewEntry>& entries,
+                       bool dryRun, const std::function<void(std::size_t)>& progress)
+{
+    Imported out;
+    const auto failed = [&](Outcome o) {
+        out = Imported{};
+        out.outcome = o;
+        return out;
+    };
+    for (const NewEntry& e : entries)
+        if (e.account.empty() || e.password.empty())
+            return failed(e.account.empty() ? Outcome::EmptyName : Outcome::EmptyPassword);
+    // Under the write lock from the first read: the book compared against and the numbers given
+    // are the ones the inserts meet.
+    Transaction t(c);
+    if (!t.begun())
+        return failed(writeFailure(c));
+    struct Held : EntryReader {
+        std::unordered_set<std::string> keys;
+        void reserve(std::size_t rows, std::size_t) override { keys.reserve(rows); }
+        void row(const EntryView& e) override { keys.insert(tripleKey(e.account, e.password, e.note)); }
+    } held;
+    if (const Outcome listed = listEntries(c, user, held); listed != Outcome::Done)
+        return failed(listed);
+    const store::Result largest = c.query(store::sql::nextId(user));
+    if (largest.isFailure())
+        return failed(readFailure(c));
+    std::string number = store::readAsText(largest.read("ID"));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const NewEntry& e = entries[i];
+        if (!held.keys.insert(tripleKey(e.account, e.password, e.note)).second) {
+            ++out.alreadyThere;
+        } else {
+            // The windows' rule, from the number the previous entry took.
+            const store::NextNumber next = store::nextNumber(number);
+            if (!next.fits)
+                return failed(Outcome::NumbersUsedUp);
+            number = next.text;
+            if (!dryRun) {
+                const store::ExecResult done = c.execute(store::sql::entryInsert(user, number, e.account, e.password, e.note));
+                if (!done.ok || done.changes != 1)
+                    return failed(writeFailure(c));
+            }
+            if (out.added++ == 0)
+                out.firstNumber = number;
+            out.lastNumber = number;
+        }
+        if (progress)
+            progress(i + 1);
+    }
+    if (!dryRun && !t.commit())
+        return failed(writeFailure(c));
+    return out;
 }
 
 }  // namespace accounts

@@ -22,6 +22,7 @@
 #include "store/store.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -159,5 +160,27 @@ Outcome deleteEntry(store::Connection& c, const std::string& user, const Entry& 
 // Deletes every entry of the user (none is no failure): Done, NoSuchUser, Refused, ReadOnly or a
 // store outcome.
 Outcome deleteAllEntries(store::Connection& c, const std::string& user);
+
+// ---- Import ----
+
+struct NewEntry {
+    std::string account, password, note;
+};
+
+// Adds the entries in one transaction, in their order, under the numbers the windows' add would
+// give one after another. An entry identical in all three texts to one in the book (or to one
+// added before it here) is not added again. First match wins: EmptyName, EmptyPassword (an entry
+// without account or password; the caller leaves those out), the begin's and the reads' failure,
+// NoSuchUser, NumbersUsedUp, then the inserts and the commit: Done, Refused, ReadOnly or a store
+// outcome. Nothing is added unless Done. `dryRun` counts the same and adds nothing. `progress`,
+// when given, is told how many entries are done.
+struct Imported {
+    Outcome outcome = Outcome::Done;
+    std::size_t added = 0;
+    std::size_t alreadyThere = 0;
+    std::string firstNumber, lastNumber;  // of the entries added, when any
+};
+Imported importEntries(store::Connection& c, const std::string& user, const std::vector<NewEntry>& entries,
+                       bool dryRun = false, const std::function<void(std::size_t done)>& progress = {});
 
 }  // namespace accounts

@@ -16,6 +16,8 @@ std::vector<std::unique_ptr<Command>> allCommands()
     all.push_back(makeGenerateCommand());
     all.push_back(makeUseraddCommand());
     all.push_back(makePasswdCommand());
+    all.push_back(makeImportCommand());
+    all.push_back(makeExportCommand());
     return all;
 }
 

@@ -18,5 +18,7 @@ std::unique_ptr<Command> makeClipCommand();
 std::unique_ptr<Command> makeGenerateCommand();
 std::unique_ptr<Command> makeUseraddCommand();
 std::unique_ptr<Command> makePasswdCommand();
+std::unique_ptr<Command> makeImportCommand();
+std::unique_ptr<Command> makeExportCommand();
 
 }  // namespace cli

@@ -4,18 +4,22 @@
 <context>
     <name>Add</name>
     <message>
+        <location filename="../commands/add.cpp" line="15"/>
         <source>Adds an entry and prints its number; a generated password is printed on the next line.</source>
         <translation>添加一个条目并输出其编号；生成的口令输出在下一行。</translation>
     </message>
     <message>
+        <location filename="../commands/add.cpp" line="17"/>
         <source>the account&apos;s user name (required)</source>
         <translation>帐号的用户名（必填）</translation>
     </message>
     <message>
+        <location filename="../commands/add.cpp" line="18"/>
         <source>a note</source>
         <translation>备注</translation>
     </message>
     <message>
+        <location filename="../commands/add.cpp" line="28"/>
         <source>An entry needs an account: --account A</source>
         <translation>条目必须有帐号：--account A</translation>
     </message>
@@ -23,42 +27,53 @@
 <context>
     <name>AskedPassword</name>
     <message>
+        <location filename="../asked_password.cpp" line="16"/>
         <source>a generated password of LEN letters and digits (default %1), printed once</source>
         <translation>生成由字母和数字组成、长度为 LEN（默认 %1）的口令，只输出一次</translation>
     </message>
     <message>
+        <location filename="../asked_password.cpp" line="33"/>
         <source>A generated password has 1 to %1 characters</source>
         <translation>生成的口令长度为 1 到 %1 个字符</translation>
     </message>
     <message>
+        <location filename="../asked_password.cpp" line="37"/>
         <source>The system&apos;s random source failed; nothing changed</source>
         <translation>系统随机数源出错，没有更改任何内容</translation>
     </message>
     <message>
+        <location filename="../asked_password.cpp" line="43"/>
         <source>Password for the entry: </source>
         <translation>条目的口令：</translation>
     </message>
     <message>
+        <location filename="../asked_password.cpp" line="44"/>
         <source>Repeat the password: </source>
         <translation>再次输入口令：</translation>
     </message>
     <message>
+        <location filename="../asked_password.cpp" line="46"/>
+        <location filename="../asked_password.cpp" line="62"/>
         <source>No password given; nothing changed</source>
         <translation>没有输入口令，没有更改任何内容</translation>
     </message>
     <message>
+        <location filename="../asked_password.cpp" line="50"/>
         <source>The two passwords differ; nothing changed</source>
         <translation>您二次口令不一致，请重新输入</translation>
     </message>
     <message>
+        <location filename="../asked_password.cpp" line="59"/>
         <source>New password: </source>
         <translation>新口令：</translation>
     </message>
     <message>
+        <location filename="../asked_password.cpp" line="60"/>
         <source>Repeat the new password: </source>
         <translation>重复新口令：</translation>
     </message>
     <message>
+        <location filename="../asked_password.cpp" line="69"/>
         <source>A sign-in password takes at most %1 bytes (code page 936); nothing changed</source>
         <translation>登录口令最多 %1 个字节（代码页 936），没有更改任何内容</translation>
     </message>
@@ -66,18 +81,22 @@
 <context>
     <name>BookCommand</name>
     <message>
+        <location filename="../command.cpp" line="158"/>
         <source>the user whose book it is; the user&apos;s password is asked</source>
         <translation>账本所属的用户；会询问该用户的口令</translation>
     </message>
     <message>
+        <location filename="../command.cpp" line="170"/>
         <source>Password for %1: </source>
         <translation>%1 的口令：</translation>
     </message>
     <message>
+        <location filename="../command.cpp" line="172"/>
         <source>No password given for %1</source>
         <translation>没有输入 %1 的口令</translation>
     </message>
     <message>
+        <location filename="../command.cpp" line="180"/>
         <source>The user name must not be empty</source>
         <translation>请输入用户名</translation>
     </message>
@@ -85,34 +104,42 @@
 <context>
     <name>Clip</name>
     <message>
+        <location filename="../commands/clip.cpp" line="37"/>
         <source>Puts a field of one entry on the clipboard and, after SECONDS, empties the clipboard if it still holds it; waits meanwhile.</source>
         <translation>把条目的一项复制到剪贴板，SECONDS 秒后若剪贴板仍是该内容则清空；期间在前台等待。</translation>
     </message>
     <message>
+        <location filename="../commands/clip.cpp" line="39"/>
         <source>the entry&apos;s number, or the account or note of exactly one entry</source>
         <translation>条目的编号，或恰好一个条目的帐号或备注</translation>
     </message>
     <message>
+        <location filename="../commands/clip.cpp" line="40"/>
         <source>how long the text stays (default 10; 0 keeps it until something else is copied)</source>
         <translation>内容保留的秒数（默认 10；0 表示保留到复制了别的内容为止）</translation>
     </message>
     <message>
+        <location filename="../commands/clip.cpp" line="41"/>
         <source>account, password (default) or note</source>
         <translation>account（帐号）、password（口令，默认）或 note（备注）</translation>
     </message>
     <message>
+        <location filename="../commands/clip.cpp" line="54"/>
         <source>SECONDS is a whole number from 0 to %1</source>
         <translation>SECONDS 须为 0 到 %1 之间的整数</translation>
     </message>
     <message>
+        <location filename="../commands/clip.cpp" line="58"/>
         <source>--field is account, password or note</source>
         <translation>--field 只能是 account、password 或 note</translation>
     </message>
     <message>
+        <location filename="../commands/clip.cpp" line="61"/>
         <source>No desktop to hold the clipboard (no display)</source>
         <translation>没有可用的桌面来保存剪贴板（没有显示器）</translation>
     </message>
     <message>
+        <location filename="../commands/clip.cpp" line="92"/>
         <source>Cannot start %1 to hold the clipboard</source>
         <translation>无法启动 %1 来保存剪贴板</translation>
     </message>
@@ -120,38 +147,47 @@
 <context>
     <name>Command</name>
     <message>
+        <location filename="../command.cpp" line="49"/>
         <source>[options]</source>
         <translation>[选项]</translation>
     </message>
     <message>
+        <location filename="../command.cpp" line="50"/>
         <source>Usage: %1</source>
         <translation>用法：%1</translation>
     </message>
     <message>
+        <location filename="../command.cpp" line="55"/>
         <source>Arguments:</source>
         <translation>参数：</translation>
     </message>
     <message>
+        <location filename="../command.cpp" line="58"/>
         <source>Options:</source>
         <translation>选项：</translation>
     </message>
     <message>
+        <location filename="../command.cpp" line="68"/>
         <source>the store file (default: the windows&apos; store)</source>
         <translation>数据库文件（默认：窗口程序使用的数据库）</translation>
     </message>
     <message>
+        <location filename="../command.cpp" line="69"/>
         <source>this help</source>
         <translation>显示此帮助</translation>
     </message>
     <message>
+        <location filename="../command.cpp" line="105"/>
         <source>%1; see “vorbel-cli %2 --help”</source>
         <translation>%1；请参阅“vorbel-cli %2 --help”</translation>
     </message>
     <message>
+        <location filename="../command.cpp" line="116"/>
         <source>Missing %1; see “vorbel-cli %2 --help”</source>
         <translation>缺少 %1；请参阅“vorbel-cli %2 --help”</translation>
     </message>
     <message>
+        <location filename="../command.cpp" line="118"/>
         <source>Unexpected argument “%1”; see “vorbel-cli %2 --help”</source>
         <translation>多余的参数“%1”；请参阅“vorbel-cli %2 --help”</translation>
     </message>
@@ -159,34 +195,42 @@
 <context>
     <name>Edit</name>
     <message>
+        <location filename="../commands/edit.cpp" line="16"/>
         <source>Changes what is named of one entry and keeps the rest; a generated password is printed.</source>
         <translation>更改条目中指定的内容，其余保持不变；生成的口令会被输出。</translation>
     </message>
     <message>
+        <location filename="../commands/edit.cpp" line="18"/>
         <source>the entry&apos;s number, or the account or note of exactly one entry</source>
         <translation>条目的编号，或恰好一个条目的帐号或备注</translation>
     </message>
     <message>
+        <location filename="../commands/edit.cpp" line="19"/>
         <source>the new account</source>
         <translation>新的帐号</translation>
     </message>
     <message>
+        <location filename="../commands/edit.cpp" line="20"/>
         <source>the new note</source>
         <translation>新的备注</translation>
     </message>
     <message>
+        <location filename="../commands/edit.cpp" line="21"/>
         <source>ask for the new password (twice)</source>
         <translation>询问新口令（输入两次）</translation>
     </message>
     <message>
+        <location filename="../commands/edit.cpp" line="33"/>
         <source>Nothing to change: name --account, --note, --password or --generate</source>
         <translation>没有要更改的内容：请指定 --account、--note、--password 或 --generate</translation>
     </message>
     <message>
+        <location filename="../commands/edit.cpp" line="34"/>
         <source>--password and --generate exclude each other</source>
         <translation>--password 与 --generate 不能同时使用</translation>
     </message>
     <message>
+        <location filename="../commands/edit.cpp" line="36"/>
         <source>The account must not be empty</source>
         <translation>帐号不能为空</translation>
     </message>
@@ -194,10 +238,12 @@
 <context>
     <name>EntryWords</name>
     <message>
+        <location filename="../entries.cpp" line="106"/>
         <source>No entry %1</source>
         <translation>该条目不存在：%1</translation>
     </message>
     <message numerus="yes">
+        <location filename="../entries.cpp" line="110"/>
         <source>“%1” names %n entries; nothing changed. Name one by its number:</source>
         <translation>
             <numerusform>“%1”对应 %n 个条目，没有更改任何内容。请用编号指定其中一个：</numerusform>
@@ -205,59 +251,194 @@
     </message>
 </context>
 <context>
+    <name>Export</name>
+    <message>
+        <location filename="../commands/export.cpp" line="57"/>
+        <source>Writes the user&apos;s entries, in the store&apos;s order, as a file another program can read, or back into vorbel-cli import.</source>
+        <translation>按数据库中的顺序把用户的条目写成其他程序可读的文件，也可用 vorbel-cli import 导回。</translation>
+    </message>
+    <message>
+        <location filename="../commands/export.cpp" line="59"/>
+        <source>csv (default), keepass-xml, bitwarden-csv or json</source>
+        <translation>csv（默认）、keepass-xml、bitwarden-csv 或 json</translation>
+    </message>
+    <message>
+        <location filename="../commands/export.cpp" line="62"/>
+        <source>write to a new FILE (mode 0600) instead of standard output</source>
+        <translation>写入新文件 FILE（权限 0600），而不是标准输出</translation>
+    </message>
+    <message>
+        <location filename="../commands/export.cpp" line="64"/>
+        <source>csv only: utf-8 (default, with a BOM) or gbk (GB18030, for older tools)</source>
+        <translation>仅用于 csv：utf-8（默认，带 BOM）或 gbk（GB18030，供旧软件使用）</translation>
+    </message>
+    <message>
+        <location filename="../commands/export.cpp" line="66"/>
+        <source>replace FILE when it exists</source>
+        <translation>FILE 已存在时替换它</translation>
+    </message>
+    <message>
+        <location filename="../commands/export.cpp" line="76"/>
+        <source>Unknown export format %1; one of csv, keepass-xml, bitwarden-csv, json</source>
+        <translation>未知的导出格式 %1；可用 csv、keepass-xml、bitwarden-csv、json</translation>
+    </message>
+    <message>
+        <location filename="../commands/export.cpp" line="79"/>
+        <source>Unknown encoding %1; utf-8 or gbk</source>
+        <translation>未知的编码 %1；可用 utf-8 或 gbk</translation>
+    </message>
+    <message>
+        <location filename="../commands/export.cpp" line="81"/>
+        <source>--encoding gbk is for the csv format only</source>
+        <translation>--encoding gbk 只用于 csv 格式</translation>
+    </message>
+    <message>
+        <location filename="../commands/export.cpp" line="85"/>
+        <source>%1 exists; nothing written (--force replaces it)</source>
+        <translation>%1 已存在，没有写入（--force 可替换它）</translation>
+    </message>
+    <message>
+        <location filename="../commands/export.cpp" line="113"/>
+        <source>Nothing written: %1</source>
+        <translation>没有写入：%1</translation>
+    </message>
+    <message>
+        <location filename="../commands/export.cpp" line="121"/>
+        <source>Cannot write %1: %2</source>
+        <translation>无法写入 %1：%2</translation>
+    </message>
+</context>
+<context>
     <name>Generate</name>
     <message>
+        <location filename="../commands/generate.cpp" line="13"/>
         <source>Prints a password from the kernel&apos;s random source; letters and digits when no class is named.</source>
         <translation>用内核随机数源生成并输出一个口令；未指定字符类别时使用字母和数字。</translation>
     </message>
     <message>
+        <location filename="../commands/generate.cpp" line="16"/>
         <source>its length (default %1)</source>
         <translation>口令长度（默认 %1）</translation>
     </message>
     <message>
+        <location filename="../commands/generate.cpp" line="17"/>
         <source>lower-case letters</source>
         <translation>小写字母</translation>
     </message>
     <message>
+        <location filename="../commands/generate.cpp" line="18"/>
         <source>upper-case letters</source>
         <translation>大写字母</translation>
     </message>
     <message>
+        <location filename="../commands/generate.cpp" line="19"/>
         <source>digits</source>
         <translation>数字</translation>
     </message>
     <message>
+        <location filename="../commands/generate.cpp" line="20"/>
         <source>punctuation and symbols</source>
         <translation>标点和符号</translation>
     </message>
     <message>
+        <location filename="../commands/generate.cpp" line="21"/>
         <source>leave out 0 O 1 l I |</source>
         <translation>不使用 0 O 1 l I |</translation>
     </message>
     <message>
+        <location filename="../commands/generate.cpp" line="22"/>
         <source>at least one character of every class named</source>
         <translation>每个指定的类别至少一个字符</translation>
     </message>
     <message>
+        <location filename="../commands/generate.cpp" line="46"/>
         <source>The length is a whole number from 1 to %1</source>
         <translation>长度须为 1 到 %1 之间的整数</translation>
     </message>
     <message>
+        <location filename="../commands/generate.cpp" line="48"/>
         <source>--every-group needs at least one character per class: the length is too short</source>
         <translation>--every-group 要求每个类别至少一个字符：长度太短</translation>
     </message>
     <message>
+        <location filename="../commands/generate.cpp" line="52"/>
         <source>The system&apos;s random source failed</source>
         <translation>系统随机数源出错</translation>
     </message>
 </context>
 <context>
+    <name>Import</name>
+    <message>
+        <location filename="../commands/import.cpp" line="52"/>
+        <source>Adds the entries of a file from another password manager, a browser or an export, all in one go.</source>
+        <translation>一次性添加其他密码管理器、浏览器或导出文件中的条目。</translation>
+    </message>
+    <message>
+        <location filename="../commands/import.cpp" line="54"/>
+        <source>the file to read</source>
+        <translation>要读取的文件</translation>
+    </message>
+    <message>
+        <location filename="../commands/import.cpp" line="56"/>
+        <source>the file&apos;s format: csv, keepassxc-csv, keepass-xml, bitwarden-csv, bitwarden-json, chrome-csv, firefox-csv or json; told from the file when not given</source>
+        <translation>文件格式：csv、keepassxc-csv、keepass-xml、bitwarden-csv、bitwarden-json、chrome-csv、firefox-csv 或 json；不指定时根据文件内容判断</translation>
+    </message>
+    <message>
+        <location filename="../commands/import.cpp" line="59"/>
+        <source>say what would be added, and add nothing</source>
+        <translation>只说明将添加哪些条目，不做添加</translation>
+    </message>
+    <message>
+        <location filename="../commands/import.cpp" line="70"/>
+        <source>Unknown format %1</source>
+        <translation>未知的格式 %1</translation>
+    </message>
+    <message>
+        <location filename="../commands/import.cpp" line="75"/>
+        <location filename="../commands/import.cpp" line="80"/>
+        <source>Cannot read %1: %2</source>
+        <translation>无法读取 %1：%2</translation>
+    </message>
+    <message>
+        <location filename="../commands/import.cpp" line="84"/>
+        <source>%1, line %2: %3; nothing imported</source>
+        <translation>%1 第 %2 行：%3；没有导入任何条目</translation>
+    </message>
+    <message>
+        <location filename="../commands/import.cpp" line="85"/>
+        <source>%1: %2; nothing imported</source>
+        <translation>%1：%2；没有导入任何条目</translation>
+    </message>
+    <message>
+        <location filename="../commands/import.cpp" line="107"/>
+        <source>%1: %2</source>
+        <translation>%1：%2</translation>
+    </message>
+    <message>
+        <location filename="../commands/import.cpp" line="109"/>
+        <source>added %1, already there %2, skipped %3</source>
+        <translation>添加 %1，已存在 %2，跳过 %3</translation>
+    </message>
+    <message>
+        <location filename="../commands/import.cpp" line="110"/>
+        <source> (%1)</source>
+        <translation>（%1）</translation>
+    </message>
+    <message>
+        <location filename="../commands/import.cpp" line="110"/>
+        <source>, </source>
+        <translation>，</translation>
+    </message>
+</context>
+<context>
     <name>Ls</name>
     <message>
+        <location filename="../commands/ls.cpp" line="47"/>
         <source>Lists the user&apos;s entries in the store&apos;s order: number, account and note, tab-separated.</source>
         <translation>按数据库中的顺序列出用户的条目：编号、帐号和备注，以制表符分隔。</translation>
     </message>
     <message>
+        <location filename="../commands/ls.cpp" line="49"/>
         <source>an array of objects with the keys id, account and note</source>
         <translation>输出对象数组，键为 id、account 和 note</translation>
     </message>
@@ -265,30 +446,37 @@
 <context>
     <name>Main</name>
     <message>
+        <location filename="../main.cpp" line="23"/>
         <source>Usage: vorbel-cli [--store FILE] COMMAND [ARGUMENTS]</source>
         <translation>用法：vorbel-cli [--store 文件] 命令 [参数]</translation>
     </message>
     <message>
+        <location filename="../main.cpp" line="24"/>
         <source>The password book of Vorbel from a terminal. Passwords are read from the terminal without echo, or one line each from standard input.</source>
         <translation>在终端中使用 Vorbel 账号管家。口令从终端读取且不回显，或从标准输入每行读取一个。</translation>
     </message>
     <message>
+        <location filename="../main.cpp" line="26"/>
         <source>Commands:</source>
         <translation>命令：</translation>
     </message>
     <message>
+        <location filename="../main.cpp" line="29"/>
         <source>“vorbel-cli COMMAND --help” describes a command.</source>
         <translation>“vorbel-cli 命令 --help”显示命令的说明。</translation>
     </message>
     <message>
+        <location filename="../main.cpp" line="32"/>
         <source>Unknown command “%1”; see “vorbel-cli --help”</source>
         <translation>未知的命令“%1”；请参阅“vorbel-cli --help”</translation>
     </message>
     <message>
+        <location filename="../main.cpp" line="33"/>
         <source>No command given; see “vorbel-cli --help”</source>
         <translation>没有指定命令；请参阅“vorbel-cli --help”</translation>
     </message>
     <message>
+        <location filename="../main.cpp" line="34"/>
         <source>--store needs a FILE</source>
         <translation>--store 需要一个文件名</translation>
     </message>
@@ -300,6 +488,7 @@
 <context>
     <name>Passwd</name>
     <message>
+        <location filename="../commands/useradd.cpp" line="46"/>
         <source>Changes the user&apos;s sign-in password: the current one first, then the new one twice.</source>
         <translation>更改用户的登录口令：先输入当前口令，再输入两次新口令。</translation>
     </message>
@@ -307,30 +496,37 @@
 <context>
     <name>Rm</name>
     <message>
+        <location filename="../commands/rm.cpp" line="15"/>
         <source>Deletes one entry after asking, or at once with --yes.</source>
         <translation>确认后删除一个条目；使用 --yes 时直接删除。</translation>
     </message>
     <message>
+        <location filename="../commands/rm.cpp" line="17"/>
         <source>the entry&apos;s number, or the account or note of exactly one entry</source>
         <translation>条目的编号，或恰好一个条目的帐号或备注</translation>
     </message>
     <message>
+        <location filename="../commands/rm.cpp" line="18"/>
         <source>delete without asking</source>
         <translation>不经确认直接删除</translation>
     </message>
     <message>
+        <location filename="../commands/rm.cpp" line="34"/>
         <source>Delete entry %1 (%2)? [y/N] </source>
         <translation>你确定删除条目 %1（%2）？[y/N] </translation>
     </message>
     <message>
+        <location filename="../commands/rm.cpp" line="36"/>
         <source>y</source>
         <translation>是</translation>
     </message>
     <message>
+        <location filename="../commands/rm.cpp" line="36"/>
         <source>yes</source>
         <translation>确定</translation>
     </message>
     <message>
+        <location filename="../commands/rm.cpp" line="37"/>
         <source>Entry %1 not deleted</source>
         <translation>条目 %1 没有删除</translation>
     </message>
@@ -338,14 +534,17 @@
 <context>
     <name>Search</name>
     <message>
+        <location filename="../commands/show.cpp" line="47"/>
         <source>Lists the entries whose account or note contains TEXT, ignoring letter case, as ls does.</source>
         <translation>列出帐号或备注中包含 TEXT 的条目（不区分大小写），格式与 ls 相同。</translation>
     </message>
     <message>
+        <location filename="../commands/show.cpp" line="49"/>
         <source>the text to look for</source>
         <translation>要查找的内容</translation>
     </message>
     <message>
+        <location filename="../commands/show.cpp" line="50"/>
         <source>an array of objects with the keys id, account and note</source>
         <translation>输出对象数组，键为 id、account 和 note</translation>
     </message>
@@ -353,18 +552,22 @@
 <context>
     <name>Show</name>
     <message>
+        <location filename="../commands/show.cpp" line="16"/>
         <source>Shows one entry: number, account and note, tab-separated; the password as a fourth field only with --show-password.</source>
         <translation>显示一个条目：编号、帐号和备注，以制表符分隔；仅在使用 --show-password 时以第四项显示口令。</translation>
     </message>
     <message>
+        <location filename="../commands/show.cpp" line="18"/>
         <source>the entry&apos;s number, or the account or note of exactly one entry</source>
         <translation>条目的编号，或恰好一个条目的帐号或备注</translation>
     </message>
     <message>
+        <location filename="../commands/show.cpp" line="19"/>
         <source>print the password too</source>
         <translation>同时输出口令</translation>
     </message>
     <message>
+        <location filename="../commands/show.cpp" line="20"/>
         <source>an object with the keys id, account, note (and password)</source>
         <translation>输出对象，键为 id、account、note（以及 password）</translation>
     </message>
@@ -372,6 +575,7 @@
 <context>
     <name>StoreCommand</name>
     <message>
+        <location filename="../command.cpp" line="133"/>
         <source>No folder for the store: the home folder is unknown; name one with --store FILE</source>
         <translation>无法确定数据库所在的文件夹：主文件夹未知；请用 --store 文件 指定</translation>
     </message>
@@ -379,18 +583,22 @@
 <context>
     <name>Useradd</name>
     <message>
+        <location filename="../commands/useradd.cpp" line="15"/>
         <source>Creates a user with an empty book, as the new-user window does; the password is asked twice.</source>
         <translation>创建用户及其空账本，与新建用户窗口相同；口令需输入两次。</translation>
     </message>
     <message>
+        <location filename="../commands/useradd.cpp" line="17"/>
         <source>the new user&apos;s name</source>
         <translation>新用户的用户名</translation>
     </message>
     <message>
+        <location filename="../commands/useradd.cpp" line="27"/>
         <source>The user name must not be empty</source>
         <translation>请输入用户名</translation>
     </message>
     <message>
+        <location filename="../commands/useradd.cpp" line="29"/>
         <source>A user name takes at most %1 bytes (code page 936)</source>
         <translation>用户名最多 %1 个字节（代码页 936）</translation>
     </message>
@@ -398,6 +606,7 @@
 <context>
     <name>Users</name>
     <message>
+        <location filename="../commands/users.cpp" line="14"/>
         <source>Lists the user names, one a line, in the administration window&apos;s order.</source>
         <translation>按用户管理窗口中的顺序列出用户名，每行一个。</translation>
     </message>
@@ -405,76 +614,238 @@
 <context>
     <name>Words</name>
     <message>
+        <location filename="../words.cpp" line="47"/>
         <source>Wrong password for %1</source>
         <translation>您输入的口令错误！（%1）</translation>
     </message>
     <message>
+        <location filename="../words.cpp" line="49"/>
         <source>No user named %1</source>
         <translation>此用户没有创建：%1</translation>
     </message>
     <message>
+        <location filename="../words.cpp" line="51"/>
         <source>No entry %1</source>
         <translation>该条目不存在：%1</translation>
     </message>
     <message>
+        <location filename="../words.cpp" line="53"/>
         <source>Entry %1 was changed or deleted by another program; nothing changed</source>
         <translation>该条目已被其他程序更改或删除，没有更改任何内容：%1</translation>
     </message>
     <message>
+        <location filename="../words.cpp" line="55"/>
         <source>The account must not be empty</source>
         <translation>帐号不能为空</translation>
     </message>
     <message>
+        <location filename="../words.cpp" line="57"/>
         <source>The password must not be empty</source>
         <translation>请输入口令</translation>
     </message>
     <message>
+        <location filename="../words.cpp" line="59"/>
         <source>The two passwords differ</source>
         <translation>您二次口令不一致，请重新输入</translation>
     </message>
     <message>
+        <location filename="../words.cpp" line="61"/>
         <source>A user named %1 exists already</source>
         <translation>用户名重复，请重新输入：%1</translation>
     </message>
     <message>
+        <location filename="../words.cpp" line="63"/>
         <source>The name %1 cannot be a user name</source>
         <translation>此用户名不能使用：%1</translation>
     </message>
     <message>
+        <location filename="../words.cpp" line="65"/>
         <source>Entry numbers are used up; nothing added</source>
         <translation>编号已用完，无法添加</translation>
     </message>
     <message>
+        <location filename="../words.cpp" line="67"/>
         <source>The store refused the change: %1</source>
         <translation>数据库拒绝了此操作，内容没有保存：%1</translation>
     </message>
     <message>
+        <location filename="../words.cpp" line="69"/>
         <source>The store can only be read; changes cannot be saved: %1</source>
         <translation>数据库文件只能读取，更改将无法保存：%1</translation>
     </message>
     <message>
+        <location filename="../words.cpp" line="71"/>
         <source>The store is in use by another program; try again later</source>
         <translation>数据库正被其他程序使用，请稍后再试</translation>
     </message>
     <message>
+        <location filename="../words.cpp" line="73"/>
         <source>The store is damaged: %1; replace it with a backed-up copy</source>
         <translation>数据库文件已损坏：%1，请用备份的副本替换此文件。</translation>
     </message>
     <message>
+        <location filename="../words.cpp" line="75"/>
         <source>Cannot read the store: %1</source>
         <translation>无法读取数据库文件：%1</translation>
     </message>
     <message>
+        <location filename="../words.cpp" line="83"/>
         <source>A user name takes letters, digits and underscores only, and does not begin with a digit</source>
         <translation>用户名只能由汉字、字母、数字和下划线组成，且不能以数字开头，请重新输入</translation>
     </message>
     <message>
+        <location filename="../words.cpp" line="84"/>
         <source>That user name is reserved by the system</source>
         <translation>此用户名为系统保留字，请重新输入</translation>
     </message>
     <message>
+        <location filename="../words.cpp" line="89"/>
         <source>No store at %1</source>
         <translation>无法打开数据库文件：%1，请确认文件存在</translation>
+    </message>
+</context>
+<context>
+    <name>formats</name>
+    <message>
+        <location filename="../../formats/bitwarden_csv.cpp" line="23"/>
+        <location filename="../../formats/bitwarden_json.cpp" line="20"/>
+        <source>secure note</source>
+        <translation>安全笔记</translation>
+    </message>
+    <message>
+        <location filename="../../formats/bitwarden_csv.cpp" line="25"/>
+        <location filename="../../formats/bitwarden_json.cpp" line="22"/>
+        <source>card</source>
+        <translation>银行卡</translation>
+    </message>
+    <message>
+        <location filename="../../formats/bitwarden_csv.cpp" line="27"/>
+        <location filename="../../formats/bitwarden_json.cpp" line="24"/>
+        <source>identity</source>
+        <translation>身份信息</translation>
+    </message>
+    <message>
+        <location filename="../../formats/bitwarden_csv.cpp" line="28"/>
+        <location filename="../../formats/bitwarden_json.cpp" line="26"/>
+        <source>not a login</source>
+        <translation>非登录项</translation>
+    </message>
+    <message>
+        <location filename="../../formats/bitwarden_csv.cpp" line="47"/>
+        <source>no login_username or login_password column in the header</source>
+        <translation>标题行中没有 login_username 或 login_password 列</translation>
+    </message>
+    <message>
+        <location filename="../../formats/bitwarden_json.cpp" line="61"/>
+        <source>the file is an encrypted Bitwarden export; export it unencrypted</source>
+        <translation>这是加密的 Bitwarden 导出文件；请以不加密的方式导出</translation>
+    </message>
+    <message>
+        <location filename="../../formats/bitwarden_json.cpp" line="65"/>
+        <source>not a Bitwarden export (no items array)</source>
+        <translation>不是 Bitwarden 导出文件（没有 items 数组）</translation>
+    </message>
+    <message>
+        <location filename="../../formats/chrome_csv.cpp" line="25"/>
+        <location filename="../../formats/firefox_csv.cpp" line="23"/>
+        <source>no username or password column in the header</source>
+        <translation>标题行中没有 username 或 password 列</translation>
+    </message>
+    <message>
+        <location filename="../../formats/csv_table.cpp" line="70"/>
+        <source>a quote inside a field that is not quoted, or text after a closing quote</source>
+        <translation>未加引号的字段中有引号，或右引号后还有文字</translation>
+    </message>
+    <message>
+        <location filename="../../formats/csv_table.cpp" line="82"/>
+        <source>a quoted field is never closed (its closing quote is missing)</source>
+        <translation>带引号的字段没有结束（缺少右引号）</translation>
+    </message>
+    <message>
+        <location filename="../../formats/csv_table.cpp" line="91"/>
+        <source>%1 fields where the header has %2</source>
+        <translation>有 %1 个字段，而标题行有 %2 个</translation>
+    </message>
+    <message>
+        <location filename="../../formats/csv_table.cpp" line="112"/>
+        <source>the file is empty</source>
+        <translation>文件是空的</translation>
+    </message>
+    <message>
+        <location filename="../../formats/formats.cpp" line="85"/>
+        <source>not a file of a known format</source>
+        <translation>不是已知格式的文件</translation>
+    </message>
+    <message>
+        <location filename="../../formats/json.cpp" line="44"/>
+        <source>not an array of entries</source>
+        <translation>不是条目数组</translation>
+    </message>
+    <message>
+        <location filename="../../formats/keepass_xml.cpp" line="27"/>
+        <source>not a KeePass XML file (no KeePassFile element)</source>
+        <translation>不是 KeePass XML 文件（没有 KeePassFile 元素）</translation>
+    </message>
+    <message>
+        <location filename="../../formats/keepass_xml.cpp" line="105"/>
+        <source>the value is protected (encrypted): this is a database&apos;s inner XML, not an export</source>
+        <translation>值受保护（已加密）：这是数据库内部的 XML，不是导出文件</translation>
+    </message>
+    <message>
+        <location filename="../../formats/keepass_xml.cpp" line="124"/>
+        <source>in the recycle bin</source>
+        <translation>在回收站中</translation>
+    </message>
+    <message>
+        <location filename="../../formats/keepass_xml.cpp" line="179"/>
+        <source>entry %1 holds a control character that XML cannot carry; export it as csv or json</source>
+        <translation>条目 %1 含有 XML 无法表示的控制字符；请导出为 csv 或 json</translation>
+    </message>
+    <message>
+        <location filename="../../formats/keepassxc_csv.cpp" line="26"/>
+        <source>no Username or Password column in the header</source>
+        <translation>标题行中没有 Username 或 Password 列</translation>
+    </message>
+    <message>
+        <location filename="../../formats/own_csv.cpp" line="35"/>
+        <source>no password column in the header (password, 口令 or 密码)</source>
+        <translation>标题行中没有口令列（password、口令或密码）</translation>
+    </message>
+    <message>
+        <location filename="../../formats/own_csv.cpp" line="39"/>
+        <source>no user name column in the header (account, username, user, login, 用户名 or 账号)</source>
+        <translation>标题行中没有用户名列（account、username、user、login、用户名或账号）</translation>
+    </message>
+    <message>
+        <location filename="../../formats/record.cpp" line="90"/>
+        <source>no password</source>
+        <translation>无口令</translation>
+    </message>
+    <message>
+        <location filename="../../formats/record.cpp" line="95"/>
+        <source>no user name</source>
+        <translation>无用户名</translation>
+    </message>
+    <message>
+        <location filename="../../formats/text.cpp" line="46"/>
+        <location filename="../../formats/text.cpp" line="78"/>
+        <source>the file is not text (it holds a NUL character)</source>
+        <translation>文件不是文本（含有 NUL 字符）</translation>
+    </message>
+    <message>
+        <location filename="../../formats/text.cpp" line="61"/>
+        <source>the file starts as UTF-16 text but is not valid UTF-16</source>
+        <translation>文件以 UTF-16 开头，但不是有效的 UTF-16 文本</translation>
+    </message>
+    <message>
+        <location filename="../../formats/text.cpp" line="67"/>
+        <source>the file is not UTF-8, and this system cannot read GB18030</source>
+        <translation>文件不是 UTF-8，而本系统无法读取 GB18030</translation>
+    </message>
+    <message>
+        <location filename="../../formats/text.cpp" line="72"/>
+        <source>the file is neither UTF-8 nor GB18030 (GBK) text</source>
+        <translation>文件既不是 UTF-8 也不是 GB18030（GBK）文本</translation>
     </message>
 </context>
 </TS>

@@ -72,6 +72,8 @@ private slots:
     void storeOutcomes_data();
     void storeOutcomes();
     void readOnlyStore();
+    void importing_data();
+    void importing();
 };
 
 void TestAccounts::signIn_data()
@@ -371,7 +373,7 @@ void TestAccounts::storeOutcomes_data()
     QTest::addColumn<QString>("action");
     QTest::addColumn<Outcome>("expected");
     const char* actions[] = {"sign in", "users", "create", "delete user", "password", "list", "add", "change",
-                             "delete", "delete all"};
+                             "delete", "delete all", "import"};
     for (const char* action : actions) {
         QTest::addRow("busy: %s", action) << "busy" << action << Outcome::Busy;
         QTest::addRow("unreadable: %s", action) << "closed" << action << Outcome::Unreadable;
@@ -379,7 +381,7 @@ void TestAccounts::storeOutcomes_data()
     // A damaged user directory, and a damaged entry table.
     for (const char* action : {"sign in", "users", "create", "delete user", "password"})
         QTest::addRow("damaged: %s", action) << "damaged management" << action << Outcome::Damaged;
-    for (const char* action : {"list", "add", "change", "delete", "delete all"})
+    for (const char* action : {"list", "add", "change", "delete", "delete all", "import"})
         QTest::addRow("damaged: %s", action) << "damaged bob" << action << Outcome::Damaged;
 }
 
@@ -423,6 +425,8 @@ void TestAccounts::storeOutcomes()
         o = accounts::changeEntry(b.c, user, shown, "u", "p", "n");
     else if (action == "delete")
         o = accounts::deleteEntry(b.c, user, shown);
+    else if (action == "import")
+        o = accounts::importEntries(b.c, user, {{"u", "p", "n"}}).outcome;
     else
         o = accounts::deleteAllEntries(b.c, user);
     QCOMPARE(o, expected);
@@ -465,6 +469,75 @@ void TestAccounts::readOnlyStore()
     QCOMPARE(accounts::deleteUser(b.c, "bob"), Outcome::ReadOnly);
     QCOMPARE(accounts::setPassword(b.c, "bob", "n", "n"), Outcome::ReadOnly);
     QCOMPARE(accounts::listEntries(b.c, "bob").entries.size(), std::size_t(3));
+    QCOMPARE(accounts::importEntries(b.c, "bob", {{"u", "p", "n"}}).outcome, Outcome::ReadOnly);
+}
+
+// Many entries in one transaction: numbered on from the largest in file order, the book's own
+// and repeated triples left out, and nothing at all added when anything fails.
+void TestAccounts::importing_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QStringList>("entries"); // "account|password|note"
+    QTest::addColumn<bool>("dryRun");
+    QTest::addColumn<int>("largest");
+    QTest::addColumn<Outcome>("expected");
+    QTest::addColumn<QString>("counts");  // "added/already there first-last"
+    QTest::addColumn<QStringList>("after"); // the book's new rows, "number|account|password|note"
+
+    const QStringList mixed = {"a1|p1|n1", "x|y|z", "x|y|z", "A1|p1|n1", "a1|p1|n1 ", "007|0012|"};
+    QTest::newRow("numbered on, the same texts once") << "bob" << mixed << false << 3 << Outcome::Done << "4/2 4-7"
+        << QStringList{"4|x|y|z", "5|A1|p1|n1", "6|a1|p1|n1 ", "7|007|0012|"};
+    QTest::newRow("dry run: the same counts, nothing added") << "bob" << mixed << true << 3 << Outcome::Done
+                                                             << "4/2 4-7" << QStringList{};
+    QTest::newRow("after a gap in the numbers") << "bob" << QStringList{"u|p|n"} << false << 41 << Outcome::Done
+                                                << "1/0 42-42" << QStringList{"42|u|p|n"};
+    QTest::newRow("nothing new") << "bob" << QStringList{"a2|p2|n2"} << false << 3 << Outcome::Done << "0/1 -"
+                                 << QStringList{};
+    QTest::newRow("an empty account stops it all") << "bob" << QStringList{"u|p|n", "|p|n"} << false << 3
+                                                   << Outcome::EmptyName << "0/0 -" << QStringList{};
+    QTest::newRow("numbers used up halfway") << "bob" << QStringList{"u|p|n", "v|p|n"} << false << 2147483646
+                                             << Outcome::NumbersUsedUp << "0/0 -" << QStringList{};
+    QTest::newRow("the store refuses the second insert") << "bob" << QStringList{"u|p|n", "refused|p|n", "w|p|n"}
+                                                         << false << 3 << Outcome::Refused << "0/0 -" << QStringList{};
+    QTest::newRow("no table of his own") << "Bob" << QStringList{"u|p|n"} << false << 3 << Outcome::NoSuchUser
+                                         << "0/0 -" << QStringList{};
+}
+
+void TestAccounts::importing()
+{
+    QFETCH(QString, user);
+    QFETCH(QStringList, entries);
+    QFETCH(bool, dryRun);
+    QFETCH(int, largest);
+    QFETCH(Outcome, expected);
+    QFETCH(QString, counts);
+    QFETCH(QStringList, after);
+    Book b;
+    if (largest != 3)
+        QVERIFY(b.dir.exec(QString("update bob set ID=%1 where ID=3").arg(largest)));
+    QVERIFY(b.dir.exec("create trigger refuse before insert on bob when new.用户名 = 'refused' "
+                       "begin select raise(abort, 'refused'); end"));
+    std::vector<accounts::NewEntry> news;
+    for (const QString& e : entries) {
+        const QStringList t = e.split('|');
+        news.push_back({s(t[0]), s(t[1]), s(t[2])});
+    }
+    const QStringList before = b.dir.entries("bob");
+    std::size_t told = 0;
+    const accounts::Imported imported = accounts::importEntries(b.c, s(user), news, dryRun, [&](std::size_t done) {
+        QCOMPARE(done, told + 1);
+        told = done;
+    });
+    QCOMPARE(imported.outcome, expected);
+    QCOMPARE(QString("%1/%2 %3-%4").arg(imported.added).arg(imported.alreadyThere).arg(q(imported.firstNumber),
+                                                                                      q(imported.lastNumber)),
+             counts);
+    QVERIFY(!b.c.inTransaction());
+    QStringList rows;
+    for (const accounts::Entry& e : b.entries())
+        rows << q(e.number + '|' + e.account + '|' + e.password + '|' + e.note);
+    QCOMPARE(rows.mid(3), after);
+    QCOMPARE(b.dir.entries("bob").mid(0, 3), before);
 }
 
 QTEST_GUILESS_MAIN(TestAccounts)

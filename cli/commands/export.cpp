@@ -1,0 +1,135 @@
+#include "cli/commands/commands.h"
+
+#include "accounts/accounts.h"
+#include "cli/console.h"
+#include "cli/entries.h"
+#include "formats/formats.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace cli {
+
+namespace {
+
+// Writes the whole of `bytes` to a new file of mode 0600: created only when no file has the name,
+// or (replace) written beside it and renamed over it, so no one else can read it while it is
+// written and a failure leaves no half file. Empty on success, else why not.
+QString writeNewFile(const QString& path, const QByteArray& bytes, bool replace)
+{
+    const QByteArray name = QFile::encodeName(path);
+    QByteArray written = name;
+    int fd = -1;
+    if (replace) {
+        written += ".XXXXXX";
+        fd = ::mkostemp(written.data(), O_CLOEXEC);
+    } else {
+        fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    }
+    if (fd < 0) return QString::fromLocal8Bit(std::strerror(errno));
+    int error = ::fchmod(fd, 0600) == 0 ? 0 : errno;
+    for (qsizetype at = 0; error == 0 && at < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + at, std::size_t(bytes.size() - at));
+        if (n < 0 && errno != EINTR) error = errno;
+        if (n > 0) at += n;
+    }
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && replace && ::rename(written.constData(), name.constData()) != 0) error = errno;
+    if (error != 0) {
+        ::unlink(written.constData());
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+    return {};
+}
+
+class Export : public BookCommand {
+    Q_DECLARE_TR_FUNCTIONS(Export)
+public:
+    Export() : BookCommand(QStringLiteral("export"), tr("Writes the user's entries, in the store's order, as a file another program can read, or back into vorbel-cli import."))
+    {
+        addOption(QCommandLineOption(QStringLiteral("format"), tr("csv (default), keepass-xml, bitwarden-csv or json"),
+                                     QStringLiteral("F"), QStringLiteral("csv")));
+        addOption(QCommandLineOption(QStringList{QStringLiteral("o"), QStringLiteral("output")},
+                                     tr("write to a new FILE (mode 0600) instead of standard output"), QStringLiteral("FILE")));
+        addOption(QCommandLineOption(QStringLiteral("encoding"),
+                                     tr("csv only: utf-8 (default, with a BOM) or gbk (GB18030, for older tools)"),
+                                     QStringLiteral("E"), QStringLiteral("utf-8")));
+        addOption(QCommandLineOption(QStringLiteral("force"), tr("replace FILE when it exists")));
+    }
+
+private:
+    int executeOnBook(Context& cx, Session& session, const QCommandLineParser& parser) override
+    {
+        const QString formatName = parser.value(QStringLiteral("format"));
+        const std::optional<formats::Format> format = formats::formatNamed(formatName);
+        const bool written = format == formats::Format::Csv || format == formats::Format::KeepassXml
+                             || format == formats::Format::BitwardenCsv || format == formats::Format::Json;
+        if (!written) return usageError(cx, tr("Unknown export format %1; one of csv, keepass-xml, bitwarden-csv, json").arg(formatName));
+        const QString encoding = parser.value(QStringLiteral("encoding")).toLower();
+        if (encoding != QStringLiteral("utf-8") && encoding != QStringLiteral("gbk"))
+            return usageError(cx, tr("Unknown encoding %1; utf-8 or gbk").arg(parser.value(QStringLiteral("encoding"))));
+        if (encoding == QStringLiteral("gbk") && format != formats::Format::Csv)
+            return usageError(cx, tr("--encoding gbk is for the csv format only"));
+        const QString path = parser.value(QStringLiteral("output"));
+        const bool force = parser.isSet(QStringLiteral("force"));
+        if (!path.isEmpty() && !force && QFileInfo::exists(path)) {
+            cx.io.err(tr("%1 exists; nothing written (--force replaces it)").arg(path));
+            return kBadInput;
+        }
+
+        std::vector<accounts::Entry> entries;
+        if (const int status = loadEntries(cx, session, entries); status != kDone) return status;
+        std::vector<formats::Record> records;
+        records.reserve(entries.size());
+        for (const accounts::Entry& e : entries)
+            records.push_back({QString::fromStdString(e.account), QString::fromStdString(e.password),
+                               QString::fromStdString(e.note), QString::fromStdString(e.number)});
+        QByteArray bytes;
+        QString error;
+        switch (*format) {
+        case formats::Format::KeepassXml:
+            bytes = formats::writeKeepassXml(records, QString::fromStdString(session.user), &error);
+            break;
+        case formats::Format::BitwardenCsv:
+            bytes = formats::writeBitwardenCsv(records);
+            break;
+        case formats::Format::Json:
+            bytes = formats::writeJson(records);
+            break;
+        default:
+            bytes = formats::writeOwnCsv(records, encoding == QStringLiteral("gbk") ? formats::Output::Gb18030
+                                                                                    : formats::Output::Utf8Bom);
+        }
+        if (!error.isEmpty()) {
+            cx.io.err(tr("Nothing written: %1").arg(error));
+            return kBadInput;
+        }
+        if (path.isEmpty()) {
+            cx.io.outBytes(bytes.toStdString());
+            return kDone;
+        }
+        if (const QString why = writeNewFile(path, bytes, force); !why.isEmpty()) {
+            cx.io.err(tr("Cannot write %1: %2").arg(path, why));
+            return kBadInput;
+        }
+        return kDone;
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Command> makeExportCommand()
+{
+    return std::make_unique<Export>();
+}
+
+}  // namespace cli

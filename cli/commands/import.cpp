@@ -1,0 +1,123 @@
+#include "cli/commands/commands.h"
+
+#include "accounts/accounts.h"
+#include "cli/console.h"
+#include "cli/words.h"
+#include "formats/formats.h"
+
+#include <QFile>
+
+#include <cstdio>
+#include <string>
+
+#include <unistd.h>
+
+namespace cli {
+
+namespace {
+
+// A bar on standard error, redrawn in place, only when a person watches a large import.
+class ProgressBar {
+public:
+    explicit ProgressBar(std::size_t total) : total_(total), shown_(total > 3000 && ::isatty(STDERR_FILENO) == 1) {}
+    ~ProgressBar()
+    {
+        if (drawn_) std::fputs("\r\033[K", stderr);
+    }
+    ProgressBar(const ProgressBar&) = delete;
+    ProgressBar& operator=(const ProgressBar&) = delete;
+
+    void show(std::size_t done)
+    {
+        const int percent = total_ ? int(done * 100 / total_) : 100;
+        if (!shown_ || percent == percent_) return;
+        percent_ = percent;
+        drawn_ = true;
+        const int filled = percent * 40 / 100;
+        std::fprintf(stderr, "\r[%s%s] %3d%%", std::string(std::size_t(filled), '#').c_str(),
+                     std::string(std::size_t(40 - filled), '.').c_str(), percent);
+        std::fflush(stderr);
+    }
+
+private:
+    std::size_t total_;
+    bool shown_;
+    bool drawn_ = false;
+    int percent_ = -1;
+};
+
+class Import : public BookCommand {
+    Q_DECLARE_TR_FUNCTIONS(Import)
+public:
+    Import() : BookCommand(QStringLiteral("import"), tr("Adds the entries of a file from another password manager, a browser or an export, all in one go."))
+    {
+        addArgument(QStringLiteral("FILE"), tr("the file to read"));
+        addOption(QCommandLineOption(QStringLiteral("format"),
+                                     tr("the file's format: csv, keepassxc-csv, keepass-xml, bitwarden-csv, bitwarden-json, "
+                                        "chrome-csv, firefox-csv or json; told from the file when not given"),
+                                     QStringLiteral("F")));
+        addOption(QCommandLineOption(QStringLiteral("dry-run"), tr("say what would be added, and add nothing")));
+    }
+
+private:
+    bool changesStore() const override { return true; }
+
+    int executeOnBook(Context& cx, Session& session, const QCommandLineParser& parser) override
+    {
+        std::optional<formats::Format> format;
+        if (parser.isSet(QStringLiteral("format"))) {
+            format = formats::formatNamed(parser.value(QStringLiteral("format")));
+            if (!format) return usageError(cx, tr("Unknown format %1").arg(parser.value(QStringLiteral("format"))));
+        }
+        const QString path = argumentsAfterUser(parser).at(0);
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            cx.io.err(tr("Cannot read %1: %2").arg(path, file.errorString()));
+            return kBadInput;
+        }
+        const formats::Reading read = formats::read(file.readAll(), format);
+        if (file.error() != QFileDevice::NoError) {
+            cx.io.err(tr("Cannot read %1: %2").arg(path, file.errorString()));
+            return kBadInput;
+        }
+        if (!read.ok()) {
+            cx.io.err(read.line > 0 ? tr("%1, line %2: %3; nothing imported").arg(path).arg(read.line).arg(read.error)
+                                    : tr("%1: %2; nothing imported").arg(path, read.error));
+            return kBadInput;
+        }
+
+        std::vector<accounts::NewEntry> entries;
+        entries.reserve(read.records.size());
+        for (const formats::Record& r : read.records)
+            entries.push_back({r.account.toStdString(), r.password.toStdString(), r.note.toStdString()});
+        accounts::Imported imported;
+        {
+            ProgressBar bar(entries.size());
+            const store::LockWait wait;
+            imported = accounts::importEntries(session.connection, session.user, entries,
+                                               parser.isSet(QStringLiteral("dry-run")),
+                                               [&](std::size_t done) { bar.show(done); });
+        }
+        if (imported.outcome != accounts::Outcome::Done) return fail(cx.io, imported.outcome, session);
+
+        int skipped = 0;
+        QStringList reasons;
+        for (const formats::Skipped& s : read.skipped) {
+            skipped += s.count;
+            reasons << tr("%1: %2").arg(s.reason).arg(s.count);
+        }
+        QString line = tr("added %1, already there %2, skipped %3").arg(imported.added).arg(imported.alreadyThere).arg(skipped);
+        if (!reasons.isEmpty()) line += tr(" (%1)").arg(reasons.join(tr(", ")));
+        cx.io.out(line + QLatin1Char('\n'));
+        return kDone;
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Command> makeImportCommand()
+{
+    return std::make_unique<Import>();
+}
+
+}  // namespace cli

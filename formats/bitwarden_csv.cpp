@@ -1,0 +1,82 @@
+// Bitwarden's CSV: folder,favorite,type,name,notes,fields,reprompt,login_uri,login_username,
+// login_password,login_totp; fields quoted only when they need it, CRLF line ends. Custom fields
+// arrive as "name: value" lines in `fields`, several addresses comma-separated in `login_uri`.
+#include "formats/csv_table.h"
+#include "formats/formats.h"
+
+#include <QCoreApplication>
+
+namespace formats {
+
+namespace {
+
+const QStringList kHeader = {
+    QStringLiteral("folder"),         QStringLiteral("favorite"),       QStringLiteral("type"),
+    QStringLiteral("name"),           QStringLiteral("notes"),          QStringLiteral("fields"),
+    QStringLiteral("reprompt"),       QStringLiteral("login_uri"),      QStringLiteral("login_username"),
+    QStringLiteral("login_password"), QStringLiteral("login_totp")};
+
+// Why an item of another type gives no record.
+QString notALogin(const QString& type)
+{
+    if (type == u"note")
+        return QCoreApplication::translate("formats", "secure note");
+    if (type == u"card")
+        return QCoreApplication::translate("formats", "card");
+    if (type == u"identity")
+        return QCoreApplication::translate("formats", "identity");
+    return QCoreApplication::translate("formats", "not a login");
+}
+
+} // namespace
+
+Reading readBitwardenCsv(const QByteArray& bytes)
+{
+    Reading r;
+    const CsvTable table = readCsvFile(bytes);
+    if (!table.error.isEmpty()) {
+        r.fail(table.line, table.error);
+        return r;
+    }
+    const QStringList& header = table.rows.front().fields;
+    int at[11];
+    for (int i = 0; i < 11; ++i)
+        at[i] = column(header, {kHeader[i]});
+    enum { Type = 2, Name = 3, Notes = 4, Fields = 5, Uri = 7, User = 8, Password = 9, Totp = 10 };
+    if (at[User] < 0 || at[Password] < 0) {
+        r.fail(1, QCoreApplication::translate("formats", "no login_username or login_password column in the header"));
+        return r;
+    }
+    for (size_t i = 1; i < table.rows.size(); ++i) {
+        const CsvRow& row = table.rows[i];
+        auto field = [&](int k) { return at[k] < 0 ? QString() : row.fields[at[k]]; };
+        const QString type = field(Type);
+        if (at[Type] >= 0 && type != u"login") {
+            r.skip(notALogin(type));
+            continue;
+        }
+        const QString code = field(Totp);
+        r.add({field(User), field(Password),
+               joinNote({field(Name), field(Uri), field(Notes), field(Fields),
+                         code.isEmpty() ? QString() : QStringLiteral("TOTP: ") + code})});
+    }
+    return r;
+}
+
+QByteArray writeBitwardenCsv(const std::vector<Record>& records)
+{
+    QString out = kHeader.join(u',') + QStringLiteral("\r\n");
+    for (const Record& rec : records) {
+        const QStringList row = {QString(), QString(), QStringLiteral("login"), titleOf(rec), rec.note, QString(),
+                                 QStringLiteral("0"), firstWebAddress(rec.note), rec.account, rec.password, QString()};
+        for (qsizetype i = 0; i < row.size(); ++i) {
+            if (i)
+                out += u',';
+            out += csvField(row[i], false);
+        }
+        out += QStringLiteral("\r\n");
+    }
+    return encode(out, Output::Utf8);
+}
+
+} // namespace formats

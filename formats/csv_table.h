@@ -1,0 +1,40 @@
+// RFC 4180 tables through libcsv: commas, doubled quotes and line breaks inside quoted fields.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace formats {
+
+struct CsvRow {
+    int line = 0; // where the row begins, from 1
+    QStringList fields;
+};
+
+struct CsvTable {
+    std::vector<CsvRow> rows; // the header first; blank lines give no row
+    QString error;
+    int line = 0;
+};
+
+// Reads the whole text. Fields keep every character (no trimming of spaces or tabs). A quote in a
+// field that is not quoted, text after a closing quote, a quote never closed, and a row whose
+// number of fields differs from the header's are errors with their line. maxRows > 0 stops after
+// that many rows, without the checks of what follows.
+CsvTable readCsv(const QString& text, int maxRows = 0);
+
+// The same for a file's bytes (decoded as text.h says); a file with no row at all is an error.
+CsvTable readCsvFile(const QByteArray& bytes);
+
+// The column whose header is one of the names (compared ignoring letter case and surrounding
+// spaces), or -1.
+int column(const QStringList& header, const QStringList& names);
+
+// A field as RFC 4180 writes it: quoted when `always`, or when it holds a comma, a quote, a line
+// break, or starts or ends with a space or tab; quotes inside doubled.
+QString csvField(const QString& value, bool always);
+
+} // namespace formats

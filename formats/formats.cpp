@@ -1,0 +1,110 @@
+#include "formats/formats.h"
+
+#include "formats/csv_table.h"
+
+#include <QCoreApplication>
+
+namespace formats {
+
+namespace {
+
+struct Named {
+    Format format;
+    const char* name;
+};
+
+constexpr Named kNames[] = {
+    {Format::Csv, "csv"},
+    {Format::KeepassxcCsv, "keepassxc-csv"},
+    {Format::KeepassXml, "keepass-xml"},
+    {Format::BitwardenCsv, "bitwarden-csv"},
+    {Format::BitwardenJson, "bitwarden-json"},
+    {Format::ChromeCsv, "chrome-csv"},
+    {Format::FirefoxCsv, "firefox-csv"},
+    {Format::Json, "json"},
+};
+
+std::optional<Format> csvFormat(const QStringList& header)
+{
+    auto has = [&](const char* name) { return column(header, {QString::fromLatin1(name)}) >= 0; };
+    if (has("Group") && has("Title") && has("Username") && has("Password"))
+        return Format::KeepassxcCsv;
+    if (has("login_username") && has("login_password"))
+        return Format::BitwardenCsv;
+    if (has("url") && has("username") && has("password") && has("httpRealm") && has("formActionOrigin"))
+        return Format::FirefoxCsv;
+    if (has("name") && has("url") && has("username") && has("password")
+        && header.size() == (has("note") ? 5 : 4))
+        return Format::ChromeCsv;
+    return Format::Csv;
+}
+
+} // namespace
+
+QString formatName(Format f)
+{
+    for (const Named& n : kNames)
+        if (n.format == f)
+            return QString::fromLatin1(n.name);
+    return {};
+}
+
+std::optional<Format> formatNamed(const QString& name)
+{
+    for (const Named& n : kNames)
+        if (name == QLatin1String(n.name))
+            return n.format;
+    return std::nullopt;
+}
+
+std::optional<Format> detect(const QByteArray& bytes)
+{
+    const Text t = decode(bytes);
+    if (!t.error.isEmpty())
+        return std::nullopt;
+    const QString start = QStringView(t.text).left(4096).trimmed().toString();
+    if (start.startsWith(u'<'))
+        return Format::KeepassXml;
+    if (start.startsWith(u'{'))
+        return Format::BitwardenJson;
+    if (start.startsWith(u'['))
+        return Format::Json;
+    const CsvTable head = readCsv(t.text, 1);
+    if (head.rows.empty())
+        return Format::Csv; // its reader says what is wrong
+    return csvFormat(head.rows.front().fields);
+}
+
+Reading read(const QByteArray& bytes, std::optional<Format> format)
+{
+    if (!format)
+        format = detect(bytes);
+    if (!format) {
+        Reading r;
+        const Text t = decode(bytes);
+        r.fail(t.line, t.error.isEmpty() ? QCoreApplication::translate("formats", "not a file of a known format")
+                                         : t.error);
+        return r;
+    }
+    switch (*format) {
+    case Format::Csv:
+        return readOwnCsv(bytes);
+    case Format::KeepassxcCsv:
+        return readKeepassxcCsv(bytes);
+    case Format::KeepassXml:
+        return readKeepassXml(bytes);
+    case Format::BitwardenCsv:
+        return readBitwardenCsv(bytes);
+    case Format::BitwardenJson:
+        return readBitwardenJson(bytes);
+    case Format::ChromeCsv:
+        return readChromeCsv(bytes);
+    case Format::FirefoxCsv:
+        return readFirefoxCsv(bytes);
+    case Format::Json:
+        return readJson(bytes);
+    }
+    return {};
+}
+
+} // namespace formats

@@ -1,0 +1,54 @@
+// This program's JSON export: an array of objects with id, account, password and note (keys in
+// QJsonObject's order, which is alphabetical). It reads back too: id is left to the book.
+#include "formats/formats.h"
+
+#include <QCoreApplication>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace formats {
+
+QByteArray writeJson(const std::vector<Record>& records)
+{
+    QJsonArray entries;
+    for (const Record& r : records) {
+        // A number the store holds as other text stays text.
+        bool number = false;
+        const qint64 n = r.id.toLongLong(&number);
+        entries.append(QJsonObject{{QStringLiteral("id"), number ? QJsonValue(n) : QJsonValue(r.id)},
+                                   {QStringLiteral("account"), r.account},
+                                   {QStringLiteral("password"), r.password},
+                                   {QStringLiteral("note"), r.note}});
+    }
+    return QJsonDocument(entries).toJson(QJsonDocument::Indented);
+}
+
+Reading readJson(const QByteArray& bytes)
+{
+    Reading r;
+    const Text t = decode(bytes);
+    if (!t.error.isEmpty()) {
+        r.fail(t.line, t.error);
+        return r;
+    }
+    const QByteArray utf8 = t.text.toUtf8();
+    QJsonParseError parsed;
+    const QJsonDocument doc = QJsonDocument::fromJson(utf8, &parsed);
+    if (parsed.error != QJsonParseError::NoError) {
+        r.fail(int(utf8.left(parsed.offset).count('\n')) + 1, parsed.errorString());
+        return r;
+    }
+    if (!doc.isArray()) {
+        r.fail(0, QCoreApplication::translate("formats", "not an array of entries"));
+        return r;
+    }
+    for (const QJsonValue& v : doc.array()) {
+        const QJsonObject o = v.toObject();
+        r.add({o.value(u"account").toString(), o.value(u"password").toString(), o.value(u"note").toString()});
+    }
+    return r;
+}
+
+} // namespace formats

@@ -1,0 +1,64 @@
+// This program's own CSV export (编号,用户名,口令,备注), and any CSV whose header names its
+// columns with one of the words below.
+#include "formats/csv_table.h"
+#include "formats/formats.h"
+
+#include <QCoreApplication>
+
+namespace formats {
+
+namespace {
+
+const QStringList kAccount = {QStringLiteral("account"), QStringLiteral("username"), QStringLiteral("user"),
+                              QStringLiteral("login"),   QStringLiteral("用户名"),   QStringLiteral("账号"),
+                              QStringLiteral("帐号")};
+const QStringList kPassword = {QStringLiteral("password"), QStringLiteral("口令"), QStringLiteral("密码")};
+// The note's parts, in the order they are joined.
+const QStringList kTitle = {QStringLiteral("title"), QStringLiteral("name")};
+const QStringList kAddress = {QStringLiteral("url"), QStringLiteral("网址")};
+const QStringList kNotes = {QStringLiteral("note"), QStringLiteral("notes"), QStringLiteral("备注")};
+
+} // namespace
+
+Reading readOwnCsv(const QByteArray& bytes)
+{
+    Reading r;
+    const CsvTable table = readCsvFile(bytes);
+    if (!table.error.isEmpty()) {
+        r.fail(table.line, table.error);
+        return r;
+    }
+    const QStringList& header = table.rows.front().fields;
+    const int account = column(header, kAccount);
+    const int password = column(header, kPassword);
+    if (password < 0) {
+        r.fail(1, QCoreApplication::translate("formats", "no password column in the header (password, 口令 or 密码)"));
+        return r;
+    }
+    if (account < 0) {
+        r.fail(1, QCoreApplication::translate(
+                      "formats", "no user name column in the header (account, username, user, login, 用户名 or 账号)"));
+        return r;
+    }
+    const int parts[] = {column(header, kTitle), column(header, kAddress), column(header, kNotes)};
+    for (size_t i = 1; i < table.rows.size(); ++i) {
+        const CsvRow& row = table.rows[i];
+        std::vector<QString> note;
+        for (int p : parts)
+            if (p >= 0)
+                note.push_back(row.fields[p]);
+        r.add({row.fields[account], row.fields[password], joinNote(note)});
+    }
+    return r;
+}
+
+QByteArray writeOwnCsv(const std::vector<Record>& records, Output encoding)
+{
+    QString out = QStringLiteral("编号,用户名,口令,备注\r\n");
+    for (const Record& r : records)
+        out += csvField(r.id, false) + u',' + csvField(r.account, true) + u',' + csvField(r.password, true) + u','
+               + csvField(r.note, true) + QStringLiteral("\r\n");
+    return encode(out, encoding);
+}
+
+} // namespace formats
