@@ -1,0 +1,108 @@
+// What a protected book costs: the verifier's Argon2id (right and wrong password alike), unwrapping
+// the data key, and opening 1,000 entries of three sealed cells each.
+//   build/bench/bench_sealing --benchmark_repetitions=3
+#include "accounts/sealing.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace accounts;
+
+namespace {
+
+const std::string kPassword = "口令1234";
+
+// 1,000 entries of account, password and note, sealed as a protected book stores them.
+struct Book {
+    DataKey key = DataKey::random();
+    std::vector<std::string> cells;
+    std::size_t capacity = 0;
+    explicit Book(int entries)
+    {
+        cells.reserve(static_cast<std::size_t>(entries) * 3);
+        for (int n = 1; n <= entries; ++n) {
+            const std::string tail = std::to_string(n);
+            cells.push_back(sealCell(key, n, Column::Account, "user" + tail + "@example.org"));
+            cells.push_back(sealCell(key, n, Column::Password, "Pw-" + tail + "-x7Kq2mZ"));
+            cells.push_back(sealCell(key, n, Column::Note, "备注 for account number " + tail));
+        }
+        for (const auto& c : cells)
+            capacity += *openedSizeBound(c);
+    }
+};
+
+void openAll(const Book& book, const DataKey& key)
+{
+    OpenedTexts texts(book.capacity);
+    for (std::size_t i = 0; i < book.cells.size(); ++i) {
+        if (!texts.open(key, static_cast<std::int32_t>(i / 3 + 1), static_cast<Column>(i % 3 + 1), book.cells[i]))
+            std::abort();
+    }
+    benchmark::DoNotOptimize(texts[texts.count() - 1].data());
+}
+
+void BM_VerifierCheck(benchmark::State& state)
+{
+    const std::string verifier = makeVerifier(kPassword, kSignInCost);
+    const std::string typed = state.range(0) ? kPassword : "wrong password";
+    const VerifierCheck expected = state.range(0) ? VerifierCheck::Match : VerifierCheck::Mismatch;
+    for (auto _ : state) {
+        if (checkVerifier(verifier, typed) != expected)
+            std::abort();
+    }
+    state.SetLabel(state.range(0) ? "right password" : "wrong password");
+}
+BENCHMARK(BM_VerifierCheck)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_UnwrapDataKey(benchmark::State& state)
+{
+    const DataKey key = DataKey::random();
+    const std::string wrapped = wrapDataKey(key, kPassword, kSignInCost);
+    for (auto _ : state) {
+        if (unwrapDataKey(wrapped, kPassword).outcome != Unwrap::Opened)
+            std::abort();
+    }
+}
+BENCHMARK(BM_UnwrapDataKey)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_Open1000Entries(benchmark::State& state)
+{
+    static const Book book(1000);
+    for (auto _ : state)
+        openAll(book, book.key);
+    state.SetItemsProcessed(state.iterations() * 3000);
+}
+BENCHMARK(BM_Open1000Entries)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The sealing share of a protected sign-in with 1,000 entries: check the verifier, unwrap the
+// data key, open every cell. The store's own reads come on top (the sign-in benchmarks).
+void BM_SignInSealingWork(benchmark::State& state)
+{
+    static const Book book(1000);
+    const std::string verifier = makeVerifier(kPassword, kSignInCost);
+    const std::string wrapped = wrapDataKey(book.key, kPassword, kSignInCost);
+    for (auto _ : state) {
+        if (checkVerifier(verifier, kPassword) != VerifierCheck::Match)
+            std::abort();
+        const UnwrapResult opened = unwrapDataKey(wrapped, kPassword);
+        if (!opened.key)
+            std::abort();
+        openAll(book, *opened.key);
+    }
+}
+BENCHMARK(BM_SignInSealingWork)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_SealCell(benchmark::State& state)
+{
+    const DataKey key = DataKey::random();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(sealCell(key, 1, Column::Note, "备注 for account number 1"));
+}
+BENCHMARK(BM_SealCell);
+
+}  // namespace
+
+BENCHMARK_MAIN();
