@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <thread>
 #include <utility>
 
 namespace accounts {
@@ -287,6 +288,43 @@ UnwrapResult unwrapDataKey(std::string_view wrapped, std::string_view password)
     result.outcome = Unwrap::Opened;
     result.key.emplace(std::move(key));
     return result;
+}
+
+std::string keyCheck(const DataKey& key)
+{
+    ready();
+    static constexpr std::string_view kLabel = "vorbel data key check v1";
+    unsigned char check[16];
+    crypto_generichash(check, sizeof check, reinterpret_cast<const unsigned char*>(kLabel.data()), kLabel.size(),
+                       key.bytes(), kDataKeyBytes);
+    return base64(check, sizeof check);
+}
+
+OpenedBook openBook(std::string_view verifier, std::string_view wrapped, std::string_view password)
+{
+    ready();
+    UnwrapResult unwrapped;
+    VerifierCheck checked = VerifierCheck::Malformed;
+    {
+        // Each derivation holds its own memory; on two cores the sign-in waits for one, not two.
+        std::thread unwrapping([&] { unwrapped = unwrapDataKey(wrapped, password); });
+        checked = checkVerifier(verifier, password);
+        unwrapping.join();
+    }
+    OpenedBook book;
+    if (checked == VerifierCheck::Malformed)
+        book.outcome = BookOpening::Damaged;
+    else if (unwrapped.outcome == Unwrap::NoMemory)
+        book.outcome = BookOpening::NoMemory;
+    else if (checked == VerifierCheck::Mismatch)
+        book.outcome = BookOpening::WrongPassword;
+    else if (unwrapped.outcome != Unwrap::Opened)
+        book.outcome = BookOpening::Damaged;
+    else {
+        book.outcome = BookOpening::Opened;
+        book.key = std::move(unwrapped.key);
+    }
+    return book;
 }
 
 // --- cells ---

@@ -109,6 +109,21 @@ UnwrapResult unwrapDataKey(std::string_view wrapped, std::string_view password);
 // The cost a wrapped key was made with (malformed: nullopt).
 std::optional<PwhashCost> wrappedCost(std::string_view wrapped);
 
+// A short text that tells data keys apart without telling anything of them (BLAKE2b keyed with the
+// data key over a fixed label): a process holding a key sees whether the book is still sealed
+// under it, though its password has changed meanwhile.
+std::string keyCheck(const DataKey& key);
+
+// A sign-in: the verifier is checked and the data key unwrapped side by side, on two threads,
+// whether the password is right or wrong, so both take the same time. Damaged: the verifier is
+// malformed, or it matches and the wrapped key does not open with the same password.
+enum class BookOpening { Opened, WrongPassword, Damaged, NoMemory };
+struct OpenedBook {
+    BookOpening outcome = BookOpening::Damaged;
+    std::optional<DataKey> key;
+};
+OpenedBook openBook(std::string_view verifier, std::string_view wrapped, std::string_view password);
+
 // --- sealed cells ---
 
 // The three entry texts; the value is what goes into the associated data.

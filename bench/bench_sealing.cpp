@@ -77,23 +77,36 @@ void BM_Open1000Entries(benchmark::State& state)
 }
 BENCHMARK(BM_Open1000Entries)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The sealing share of a protected sign-in with 1,000 entries: check the verifier, unwrap the
-// data key, open every cell. The store's own reads come on top (the sign-in benchmarks).
+// A sign-in's two derivations side by side (openBook), with the right password and a wrong one.
+void BM_OpenBook(benchmark::State& state)
+{
+    const DataKey key = DataKey::random();
+    const std::string verifier = makeVerifier(kPassword, kSignInCost);
+    const std::string wrapped = wrapDataKey(key, kPassword, kSignInCost);
+    const std::string typed = state.range(0) ? kPassword : "wrong password";
+    for (auto _ : state) {
+        if ((openBook(verifier, wrapped, typed).outcome == BookOpening::Opened) != (state.range(0) == 1))
+            std::abort();
+    }
+    state.SetLabel(state.range(0) ? "right password" : "wrong password");
+}
+BENCHMARK(BM_OpenBook)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
+
+// The sealing share of a protected sign-in with 1,000 entries: open the book, then every cell.
+// The store's own reads come on top (the sign-in benchmarks).
 void BM_SignInSealingWork(benchmark::State& state)
 {
     static const Book book(1000);
     const std::string verifier = makeVerifier(kPassword, kSignInCost);
     const std::string wrapped = wrapDataKey(book.key, kPassword, kSignInCost);
     for (auto _ : state) {
-        if (checkVerifier(verifier, kPassword) != VerifierCheck::Match)
-            std::abort();
-        const UnwrapResult opened = unwrapDataKey(wrapped, kPassword);
+        const OpenedBook opened = openBook(verifier, wrapped, kPassword);
         if (!opened.key)
             std::abort();
         openAll(book, *opened.key);
     }
 }
-BENCHMARK(BM_SignInSealingWork)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_SignInSealingWork)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_SealCell(benchmark::State& state)
 {

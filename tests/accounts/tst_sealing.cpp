@@ -73,6 +73,8 @@ private slots:
     void wrappedKey_data();
     void wrappedKey();
     void rewrapKeepsTheCellsOpen();
+    void openBook_data();
+    void openBook();
     void secureBufferMoves();
 };
 
@@ -338,6 +340,54 @@ void TestSealing::rewrapKeepsTheCellsOpen()
     QCOMPARE(text->view(), std::string_view("kept"));
     QCOMPARE(wrappedCost(second)->ops, kLeastCost.ops);
     QCOMPARE(wrappedCost(second)->memBytes, kLeastCost.memBytes);
+}
+
+void TestSealing::openBook_data()
+{
+    QTest::addColumn<QByteArray>("verifierPassword");
+    QTest::addColumn<QByteArray>("wrapPassword");
+    QTest::addColumn<QByteArray>("typed");
+    QTest::addColumn<bool>("damageVerifier");
+    QTest::addColumn<bool>("damageWrap");
+    QTest::addColumn<int>("expected");
+    const int opened = int(BookOpening::Opened), wrong = int(BookOpening::WrongPassword),
+              damaged = int(BookOpening::Damaged);
+    QTest::newRow("right password") << QByteArray("pw") << QByteArray("pw") << QByteArray("pw") << false << false << opened;
+    QTest::newRow("wrong password") << QByteArray("pw") << QByteArray("pw") << QByteArray("px") << false << false << wrong;
+    QTest::newRow("verifier damaged") << QByteArray("pw") << QByteArray("pw") << QByteArray("pw") << true << false
+                                      << damaged;
+    QTest::newRow("wrapped key damaged") << QByteArray("pw") << QByteArray("pw") << QByteArray("pw") << false << true
+                                         << damaged;
+    QTest::newRow("key wrapped under another password") << QByteArray("pw") << QByteArray("other") << QByteArray("pw")
+                                                        << false << false << damaged;
+    // A wrong password is told as such though the key would not open either.
+    QTest::newRow("wrong password, wrapped key damaged") << QByteArray("pw") << QByteArray("pw") << QByteArray("px")
+                                                         << false << true << wrong;
+}
+
+void TestSealing::openBook()
+{
+    QFETCH(QByteArray, verifierPassword);
+    QFETCH(QByteArray, wrapPassword);
+    QFETCH(QByteArray, typed);
+    QFETCH(bool, damageVerifier);
+    QFETCH(bool, damageWrap);
+    QFETCH(int, expected);
+    const DataKey key = DataKey::random();
+    std::string verifier = makeVerifier(str(verifierPassword), kLeastCost);
+    std::string wrapped = wrapDataKey(key, str(wrapPassword), kLeastCost);
+    if (damageVerifier)
+        verifier.resize(verifier.size() - 8);
+    if (damageWrap)
+        wrapped.replace(wrapped.size() - 8, 4, "****");
+    const OpenedBook book = accounts::openBook(verifier, wrapped, str(typed));
+    QCOMPARE(int(book.outcome), expected);
+    QCOMPARE(book.key.has_value(), expected == int(BookOpening::Opened));
+    if (book.key) {
+        QVERIFY(*book.key == key);
+        QCOMPARE(keyCheck(*book.key), keyCheck(key));
+    }
+    QVERIFY(keyCheck(key) != keyCheck(DataKey::random()));
 }
 
 void TestSealing::secureBufferMoves()
