@@ -117,12 +117,13 @@ std::vector<unsigned char>& scratch()
     return buffer;
 }
 
-// The entry's number and the column, so that a cell opens only where it was sealed.
-std::array<unsigned char, 5> cellContext(std::int32_t entry, Column column)
+// The column, then the entry's number: the column has a fixed width, so no two pairs give the
+// same bytes. A number's text fits the string's own buffer, so no allocation per cell.
+std::string cellContext(std::string_view entry, Column column)
 {
-    const auto n = static_cast<std::uint32_t>(entry);
-    return {static_cast<unsigned char>(n >> 24), static_cast<unsigned char>(n >> 16),
-            static_cast<unsigned char>(n >> 8), static_cast<unsigned char>(n), static_cast<unsigned char>(column)};
+    std::string context(1, static_cast<char>(column));
+    context += entry;
+    return context;
 }
 
 // Key from the password by Argon2id; an empty buffer when memory could not be had.
@@ -185,8 +186,14 @@ std::string makeVerifier(std::string_view password, PwhashCost cost)
 
 bool looksLikeVerifier(std::string_view text)
 {
-    return text.size() < crypto_pwhash_argon2id_STRBYTES && text.find('\0') == std::string_view::npos
-           && readCost(text, kVerifierPrefix, ",p=1$").has_value();
+    // The salt and hash have the lengths makeVerifier gives them (16 and 32 bytes, base64 without
+    // padding): libsodium would take a shorter hash as a hash of another length.
+    constexpr std::size_t kSaltChars = 22, kHashChars = 43;
+    if (text.size() >= crypto_pwhash_argon2id_STRBYTES || text.find('\0') != std::string_view::npos)
+        return false;
+    const auto read = readCost(text, kVerifierPrefix, ",p=1$");
+    return read && text.size() == read->second + kSaltChars + 1 + kHashChars
+           && text[read->second + kSaltChars] == '$';
 }
 
 VerifierCheck checkVerifier(std::string_view verifier, std::string_view password)
@@ -329,7 +336,7 @@ OpenedBook openBook(std::string_view verifier, std::string_view wrapped, std::st
 
 // --- cells ---
 
-std::string sealCell(const DataKey& key, std::int32_t entry, Column column, std::string_view plain)
+std::string sealCell(const DataKey& key, std::string_view entry, Column column, std::string_view plain)
 {
     ready();
     const auto context = cellContext(entry, column);
@@ -338,7 +345,7 @@ std::string sealCell(const DataKey& key, std::int32_t entry, Column column, std:
     randombytes_buf(sealed.data(), kNonceBytes);
     crypto_aead_xchacha20poly1305_ietf_encrypt(sealed.data() + kNonceBytes, nullptr,
                                                reinterpret_cast<const unsigned char*>(plain.data()), plain.size(),
-                                               context.data(), context.size(), nullptr, sealed.data(), key.bytes());
+                                               reinterpret_cast<const unsigned char*>(context.data()), context.size(), nullptr, sealed.data(), key.bytes());
     std::string out;
     out.reserve(kSealedPrefix.size() + sodium_base64_encoded_len(sealed.size(), kBase64));
     out += kSealedPrefix;
@@ -362,7 +369,7 @@ std::optional<std::size_t> openedSizeBound(std::string_view sealed)
     return decoded - kNonceBytes - kTagBytes;
 }
 
-std::optional<std::size_t> openCell(const DataKey& key, std::int32_t entry, Column column, std::string_view sealed,
+std::optional<std::size_t> openCell(const DataKey& key, std::string_view entry, Column column, std::string_view sealed,
                                     unsigned char* out)
 {
     ready();
@@ -375,7 +382,7 @@ std::optional<std::size_t> openCell(const DataKey& key, std::int32_t entry, Colu
     const auto context = cellContext(entry, column);
     unsigned long long opened = 0;
     if (crypto_aead_xchacha20poly1305_ietf_decrypt(out, &opened, nullptr, bytes.data() + kNonceBytes,
-                                                   bytes.size() - kNonceBytes, context.data(), context.size(),
+                                                   bytes.size() - kNonceBytes, reinterpret_cast<const unsigned char*>(context.data()), context.size(),
                                                    bytes.data(), key.bytes())
         != 0) {
         sodium_memzero(out, *bound);
@@ -384,7 +391,7 @@ std::optional<std::size_t> openCell(const DataKey& key, std::int32_t entry, Colu
     return static_cast<std::size_t>(opened);
 }
 
-std::optional<SecureBuffer> openCell(const DataKey& key, std::int32_t entry, Column column, std::string_view sealed)
+std::optional<SecureBuffer> openCell(const DataKey& key, std::string_view entry, Column column, std::string_view sealed)
 {
     const auto bound = openedSizeBound(sealed);
     if (!bound)
@@ -403,7 +410,7 @@ std::optional<SecureBuffer> openCell(const DataKey& key, std::int32_t entry, Col
 
 OpenedTexts::OpenedTexts(std::size_t capacity) : buffer_(capacity) {}
 
-bool OpenedTexts::open(const DataKey& key, std::int32_t entry, Column column, std::string_view sealed)
+bool OpenedTexts::open(const DataKey& key, std::string_view entry, Column column, std::string_view sealed)
 {
     const auto bound = openedSizeBound(sealed);
     if (!bound || *bound > buffer_.size() - used_)

@@ -129,12 +129,16 @@ OpenedBook openBook(std::string_view verifier, std::string_view wrapped, std::st
 // The three entry texts; the value is what goes into the associated data.
 enum class Column : unsigned char { Account = 1, Password = 2, Note = 3 };
 
+// A cell's associated data is its column and its entry's number as the store gives it (the
+// decimal digits of ID, or whatever text a damaged ID holds), so that a cell opens only in the
+// row and column it was sealed for.
+
 // Every sealed cell begins with this, so an older copy of the program shows a recognisable text
 // and a dump tells sealed from plain.
 inline constexpr std::string_view kSealedPrefix = "vorbel-sealed:";
 
 // kSealedPrefix + base64(24-byte random nonce, ciphertext and tag). Empty texts are sealed too.
-std::string sealCell(const DataKey& key, std::int32_t entry, Column column, std::string_view plain);
+std::string sealCell(const DataKey& key, std::string_view entry, Column column, std::string_view plain);
 
 bool isSealed(std::string_view cell);
 
@@ -144,11 +148,11 @@ std::optional<std::size_t> openedSizeBound(std::string_view sealed);
 // Opens one cell into `out` (at least openedSizeBound bytes) and gives the opened length;
 // nullopt when the cell is no sealed text, was changed, belongs to another entry or column, or
 // was sealed under another key. `out` holds nothing of it then.
-std::optional<std::size_t> openCell(const DataKey& key, std::int32_t entry, Column column, std::string_view sealed,
+std::optional<std::size_t> openCell(const DataKey& key, std::string_view entry, Column column, std::string_view sealed,
                                     unsigned char* out);
 
 // One cell opened into memory of its own (the change check, single reads).
-std::optional<SecureBuffer> openCell(const DataKey& key, std::int32_t entry, Column column, std::string_view sealed);
+std::optional<SecureBuffer> openCell(const DataKey& key, std::string_view entry, Column column, std::string_view sealed);
 
 // Many opened texts in one secure buffer, one span each: a listing of 10,000 entries is one
 // locked allocation, not 30,000.
@@ -157,7 +161,7 @@ public:
     // capacity: the sum of openedSizeBound over the cells to be opened.
     explicit OpenedTexts(std::size_t capacity);
     // Appends the opened text; false (nothing appended) when the cell does not open or no room is left.
-    bool open(const DataKey& key, std::int32_t entry, Column column, std::string_view sealed);
+    bool open(const DataKey& key, std::string_view entry, Column column, std::string_view sealed);
     std::size_t count() const { return spans_.size(); }
     std::string_view operator[](std::size_t i) const;
 

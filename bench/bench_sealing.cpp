@@ -25,9 +25,9 @@ struct Book {
         cells.reserve(static_cast<std::size_t>(entries) * 3);
         for (int n = 1; n <= entries; ++n) {
             const std::string tail = std::to_string(n);
-            cells.push_back(sealCell(key, n, Column::Account, "user" + tail + "@example.org"));
-            cells.push_back(sealCell(key, n, Column::Password, "Pw-" + tail + "-x7Kq2mZ"));
-            cells.push_back(sealCell(key, n, Column::Note, "备注 for account number " + tail));
+            cells.push_back(sealCell(key, tail, Column::Account, "user" + tail + "@example.org"));
+            cells.push_back(sealCell(key, tail, Column::Password, "Pw-" + tail + "-x7Kq2mZ"));
+            cells.push_back(sealCell(key, tail, Column::Note, "备注 for account number " + tail));
         }
         for (const auto& c : cells)
             capacity += *openedSizeBound(c);
@@ -38,7 +38,7 @@ void openAll(const Book& book, const DataKey& key)
 {
     OpenedTexts texts(book.capacity);
     for (std::size_t i = 0; i < book.cells.size(); ++i) {
-        if (!texts.open(key, static_cast<std::int32_t>(i / 3 + 1), static_cast<Column>(i % 3 + 1), book.cells[i]))
+        if (!texts.open(key, std::to_string(i / 3 + 1), static_cast<Column>(i % 3 + 1), book.cells[i]))
             std::abort();
     }
     benchmark::DoNotOptimize(texts[texts.count() - 1].data());
@@ -112,7 +112,7 @@ void BM_SealCell(benchmark::State& state)
 {
     const DataKey key = DataKey::random();
     for (auto _ : state)
-        benchmark::DoNotOptimize(sealCell(key, 1, Column::Note, "备注 for account number 1"));
+        benchmark::DoNotOptimize(sealCell(key, "1", Column::Note, "备注 for account number 1"));
 }
 BENCHMARK(BM_SealCell);
 

@@ -49,7 +49,7 @@ std::string flipped(const std::string& cell, int at)
     return cellOf(bytes);
 }
 
-enum class Damage { None, OtherEntry, OtherColumn, OtherKey, FlipNonce, FlipText, FlipTag, Truncated, Lengthened,
+enum class Damage { None, OtherEntry, NumberWithZero, NumberCut, OtherColumn, OtherKey, FlipNonce, FlipText, FlipTag, Truncated, Lengthened,
                     PlainText, PrefixOnly, NotBase64, NoPadding };
 
 }  // namespace
@@ -80,28 +80,32 @@ private slots:
 
 void TestSealing::sealAndOpen_data()
 {
-    QTest::addColumn<int>("entry");
+    QTest::addColumn<QByteArray>("entryText");
     QTest::addColumn<Column>("column");
     QTest::addColumn<QByteArray>("plain");
-    QTest::newRow("account") << 1 << Column::Account << QByteArray("alice@example.org");
-    QTest::newRow("password") << 1 << Column::Password << QByteArray("s3cret'; drop table x --");
-    QTest::newRow("note, several lines") << 1 << Column::Note << QByteArray("line one\nline two\r\n\ttab");
-    QTest::newRow("empty note") << 7 << Column::Note << QByteArray();
-    QTest::newRow("CJK") << 42 << Column::Account << QByteArray("用户名：张三");
-    QTest::newRow("bytes 0 and 255") << 3 << Column::Password << QByteArray("a\0b\xff", 4);
-    QTest::newRow("looks sealed itself") << 5 << Column::Note << QByteArray("vorbel-sealed:AAAA");
-    QTest::newRow("long note") << 9 << Column::Note << QByteArray(100000, 'n');
-    QTest::newRow("number 0") << 0 << Column::Account << QByteArray("zero");
-    QTest::newRow("negative number") << -1 << Column::Password << QByteArray("minus one");
-    QTest::newRow("largest number") << INT_MAX << Column::Note << QByteArray("max");
-    QTest::newRow("smallest number") << INT_MIN << Column::Account << QByteArray("min");
+    QTest::newRow("account") << QByteArray("1") << Column::Account << QByteArray("alice@example.org");
+    QTest::newRow("password") << QByteArray("1") << Column::Password << QByteArray("s3cret'; drop table x --");
+    QTest::newRow("note, several lines") << QByteArray("1") << Column::Note << QByteArray("line one\nline two\r\n\ttab");
+    QTest::newRow("empty note") << QByteArray("7") << Column::Note << QByteArray();
+    QTest::newRow("CJK") << QByteArray("42") << Column::Account << QByteArray("用户名：张三");
+    QTest::newRow("bytes 0 and 255") << QByteArray("3") << Column::Password << QByteArray("a\0b\xff", 4);
+    QTest::newRow("looks sealed itself") << QByteArray("5") << Column::Note << QByteArray("vorbel-sealed:AAAA");
+    QTest::newRow("long note") << QByteArray("9") << Column::Note << QByteArray(100000, 'n');
+    QTest::newRow("number 0") << QByteArray("0") << Column::Account << QByteArray("zero");
+    QTest::newRow("negative number") << QByteArray("-1") << Column::Password << QByteArray("minus one");
+    QTest::newRow("largest number") << QByteArray("2147483647") << Column::Note << QByteArray("max");
+    QTest::newRow("smallest number") << QByteArray("-2147483648") << Column::Account << QByteArray("min");
+    QTest::newRow("no number (NULL ID)") << QByteArray() << Column::Note << QByteArray("null");
+    QTest::newRow("an ID holding text") << QByteArray("1 or 1=1") << Column::Password << QByteArray("text id");
+    QTest::newRow("an ID of 30 digits") << QByteArray(30, '9') << Column::Account << QByteArray("wide");
 }
 
 void TestSealing::sealAndOpen()
 {
-    QFETCH(int, entry);
+    QFETCH(QByteArray, entryText);
     QFETCH(Column, column);
     QFETCH(QByteArray, plain);
+    const std::string entry = str(entryText);
     const DataKey key = DataKey::random();
     const std::string cell = sealCell(key, entry, column, str(plain));
 
@@ -122,6 +126,8 @@ void TestSealing::damagedCellsDoNotOpen_data()
     QTest::addColumn<Damage>("damage");
     QTest::newRow("untouched opens") << Damage::None;
     QTest::newRow("moved to another row") << Damage::OtherEntry;
+    QTest::newRow("number's text differs (012)") << Damage::NumberWithZero;
+    QTest::newRow("number's text cut (1)") << Damage::NumberCut;
     QTest::newRow("moved to another column") << Damage::OtherColumn;
     QTest::newRow("another book's key") << Damage::OtherKey;
     QTest::newRow("flipped byte in the nonce") << Damage::FlipNonce;
@@ -139,15 +145,17 @@ void TestSealing::damagedCellsDoNotOpen()
 {
     QFETCH(Damage, damage);
     const DataKey key = DataKey::random();
-    const std::string cell = sealCell(key, 12, Column::Password, "hunter2 and more");
+    const std::string cell = sealCell(key, "12", Column::Password, "hunter2 and more");
     std::string stored = cell;
-    int entry = 12;
+    std::string entry = "12";
     Column column = Column::Password;
     const DataKey other = DataKey::random();
     const DataKey* openingKey = &key;
     switch (damage) {
     case Damage::None: break;
-    case Damage::OtherEntry: entry = 13; break;
+    case Damage::OtherEntry: entry = "13"; break;
+    case Damage::NumberWithZero: entry = "012"; break;
+    case Damage::NumberCut: entry = "1"; break;
     case Damage::OtherColumn: column = Column::Note; break;
     case Damage::OtherKey: openingKey = &other; break;
     case Damage::FlipNonce: stored = flipped(cell, 0); break;
@@ -192,23 +200,23 @@ void TestSealing::damagedCellsDoNotOpen()
 void TestSealing::openedTextsShareOneBuffer()
 {
     const DataKey key = DataKey::random();
-    const std::vector<std::string> cells{sealCell(key, 1, Column::Account, "a"), sealCell(key, 1, Column::Password, ""),
-                                         sealCell(key, 1, Column::Note, "口令备注")};
+    const std::vector<std::string> cells{sealCell(key, "1", Column::Account, "a"), sealCell(key, "1", Column::Password, ""),
+                                         sealCell(key, "1", Column::Note, "口令备注")};
     std::size_t capacity = 0;
     for (const auto& c : cells)
         capacity += *openedSizeBound(c);
     OpenedTexts texts(capacity);
-    QVERIFY(texts.open(key, 1, Column::Account, cells[0]));
-    QVERIFY(!texts.open(key, 2, Column::Password, cells[1]));  // another row's: nothing appended
-    QVERIFY(texts.open(key, 1, Column::Password, cells[1]));
-    QVERIFY(texts.open(key, 1, Column::Note, cells[2]));
+    QVERIFY(texts.open(key, "1", Column::Account, cells[0]));
+    QVERIFY(!texts.open(key, "2", Column::Password, cells[1]));  // another row's: nothing appended
+    QVERIFY(texts.open(key, "1", Column::Password, cells[1]));
+    QVERIFY(texts.open(key, "1", Column::Note, cells[2]));
     QCOMPARE(texts.count(), std::size_t{3});
     QCOMPARE(texts[0], std::string_view("a"));
     QCOMPARE(texts[1], std::string_view(""));
     QCOMPARE(texts[2], std::string_view("口令备注"));
     // No room is never an overrun.
     OpenedTexts small(1);
-    QVERIFY(!small.open(key, 1, Column::Note, cells[2]));
+    QVERIFY(!small.open(key, "1", Column::Note, cells[2]));
     QCOMPARE(small.count(), std::size_t{0});
 }
 
@@ -298,7 +306,8 @@ void TestSealing::wrappedKey_data()
     QTest::newRow("hostile cost") << QByteArray("pw") << QByteArray("m=8,") << QByteArray("m=4294967296,") << malformed;
     QTest::newRow("not ours") << QByteArray("pw") << QByteArray("$vorbel-key$v=1$") << QByteArray("$other$v=1$")
                               << malformed;
-    QTest::newRow("sealed key cut") << QByteArray("pw") << QByteArray("==") << QByteArray() << malformed;
+    QTest::newRow("salt cut short") << QByteArray("pw") << QByteArray("==") << QByteArray() << malformed;
+    QTest::newRow("sealed key cut short") << QByteArray("pw") << QByteArray("<last 4>") << QByteArray() << malformed;
 }
 
 void TestSealing::wrappedKey()
@@ -310,7 +319,9 @@ void TestSealing::wrappedKey()
     const DataKey key = DataKey::random();
     std::string wrapped = wrapDataKey(key, "pw", kLeastCost);
     QVERIFY(wrapped.rfind("$vorbel-key$v=1$m=8,t=1$", 0) == 0);
-    if (!from.isEmpty()) {
+    if (from == "<last 4>") {
+        wrapped.resize(wrapped.size() - 4);
+    } else if (!from.isEmpty()) {
         const auto at = wrapped.find(str(from));
         QVERIFY(at != std::string::npos);
         wrapped.replace(at, static_cast<std::size_t>(from.size()), str(to));
@@ -325,7 +336,7 @@ void TestSealing::wrappedKey()
 void TestSealing::rewrapKeepsTheCellsOpen()
 {
     const DataKey key = DataKey::random();
-    const std::string cell = sealCell(key, 4, Column::Note, "kept");
+    const std::string cell = sealCell(key, "4", Column::Note, "kept");
     const std::string first = wrapDataKey(key, "old", kLeastCost);
     // A password change: open with the old password, wrap again under the new one.
     const UnwrapResult opened = unwrapDataKey(first, "old");
@@ -335,7 +346,7 @@ void TestSealing::rewrapKeepsTheCellsOpen()
     QCOMPARE(unwrapDataKey(second, "old").outcome, Unwrap::WrongKey);
     const UnwrapResult reopened = unwrapDataKey(second, "new");
     QVERIFY(reopened.key.has_value());
-    const auto text = openCell(*reopened.key, 4, Column::Note, cell);
+    const auto text = openCell(*reopened.key, "4", Column::Note, cell);
     QVERIFY(text.has_value());
     QCOMPARE(text->view(), std::string_view("kept"));
     QCOMPARE(wrappedCost(second)->ops, kLeastCost.ops);
