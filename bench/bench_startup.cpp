@@ -7,6 +7,7 @@
 // panel's "添加" to the main window repainted.
 #include "shell/startup.h"
 #include "signin/login_window.h"
+#include "store/statements.h"
 #include "store/store.h"
 
 #include <benchmark/benchmark.h>

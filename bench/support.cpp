@@ -1,5 +1,6 @@
 #include "bench/support.h"
 
+#include "store/statements.h"
 #include "store/store.h"
 
 #include <benchmark/benchmark.h>

@@ -4,6 +4,7 @@
 #include "book/entry_list.h"
 #include "shell/message_box.h"
 #include "shell/program_dir.h"
+#include "store/statements.h"
 #include "store/store.h"
 
 #include <QFrame>

@@ -4,6 +4,7 @@
 #include "shell/controls.h"
 #include "shell/program_dir.h"
 #include "store/keys.h"
+#include "store/statements.h"
 #include "store/store.h"
 
 #include <QGroupBox>

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "shell/program_dir.h"
+#include "store/statements.h"
 #include "store/store.h"
 
 #include <QLabel>
