@@ -4,6 +4,7 @@
 #include "accounts/accounts.h"
 
 #include "accounts/internal.h"
+#include "accounts/protection.h"
 #include "accounts/keyring.h"
 
 #include "store/ascii.h"
@@ -69,7 +70,7 @@ Outcome changeChecked(store::Connection& c, const std::string& user, const Entry
         return seal.outcome;
     const DataKey* key = keyFor(user, seal);
     if (seal.on && key == nullptr)
-        return Outcome::WrongPassword;
+        return Outcome::Unreadable;
     if (shown != nullptr) {
         store::Result stored = c.query(store::sql::entryByNumber(user, shown->number));
         if (stored.isFailure())
@@ -192,8 +193,10 @@ UserList listUsers(store::Connection& c)
     return out;
 }
 
-Creation createUser(store::Connection& c, const std::string& name, const std::string& password,
-                    const std::string& repeated, bool protect)
+namespace {
+
+Creation create(store::Connection& c, const std::string& name, const std::string& password,
+                const std::string& repeated, bool protect)
 {
     const store::Result found = c.query(store::sql::userLookup(name));
     // A lookup that could not read the store does not make the name free.
@@ -266,6 +269,20 @@ Creation createUser(store::Connection& c, const std::string& name, const std::st
     return out;
 }
 
+}  // namespace
+
+Creation createUser(store::Connection& c, const std::string& name, const std::string& password,
+                    const std::string& repeated)
+{
+    return create(c, name, password, repeated, false);
+}
+
+Creation createProtectedUser(store::Connection& c, const std::string& name, const std::string& password,
+                             const std::string& repeated)
+{
+    return create(c, name, password, repeated, true);
+}
+
 Outcome deleteUser(store::Connection& c, const std::string& name)
 {
     Transaction t(c);
@@ -318,7 +335,7 @@ Outcome setPassword(store::Connection& c, const std::string& name, const std::st
     if (before.on) {
         const DataKey* key = keyFor(name, before);
         if (key == nullptr)
-            return Outcome::WrongPassword;
+            return Outcome::Unreadable;
         verifier = makeVerifier(password, sealingCost());
         wrapped = wrapDataKey(*key, password, sealingCost());
         if (verifier.empty() || wrapped.empty())
@@ -364,7 +381,7 @@ Outcome listEntries(store::Connection& c, const std::string& user, EntryReader& 
         return seal.outcome;
     const DataKey* key = keyFor(user, seal);
     if (seal.on && key == nullptr)
-        return Outcome::WrongPassword;
+        return Outcome::Unreadable;
     store::Result result = c.query(store::sql::entryListing(user));
     if (result.isFailure())
         return readFailure(c);
@@ -427,7 +444,7 @@ Outcome insertEntry(store::Connection& c, Transaction& t, const std::string& use
         return seal.outcome;
     const DataKey* key = keyFor(user, seal);
     if (seal.on && key == nullptr)
-        return Outcome::WrongPassword;
+        return Outcome::Unreadable;
     const std::string statement =
         key == nullptr ? store::sql::entryInsert(user, number, account, password, note)
                        : store::sql::entryInsert(user, number, sealCell(*key, number, Column::Account, account),

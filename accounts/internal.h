@@ -2,8 +2,8 @@
 // the user's own table, and a protected book's seal. Not for front ends.
 #pragma once
 
-#include "accounts/accounts.h"
-#include "accounts/sealing.h"
+#include "accounts/protection.h"
+#include "store/protected_statements.h"
 #include "store/statements.h"
 
 #include <string>

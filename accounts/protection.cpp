@@ -1,6 +1,6 @@
 // Protected books in the store: the seal a user's book is under, the keys this process opened, and
 // turning a book into a protected one and back.
-#include "accounts/accounts.h"
+#include "accounts/protection.h"
 
 #include "accounts/internal.h"
 #include "accounts/keyring.h"

@@ -1,11 +1,16 @@
 // What a protected book costs: the verifier's Argon2id (right and wrong password alike), unwrapping
 // the data key, and opening 1,000 entries of three sealed cells each.
 //   build/bench/bench_sealing --benchmark_repetitions=3
+#include "accounts/protection.h"
 #include "accounts/sealing.h"
+#include "store/new_store.h"
+#include "store/statements.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -115,6 +120,58 @@ void BM_SealCell(benchmark::State& state)
         benchmark::DoNotOptimize(sealCell(key, "1", Column::Note, "备注 for account number 1"));
 }
 BENCHMARK(BM_SealCell);
+
+// A store with two users of 1,000 entries each, "plain" and "sealed" (protected at the sign-in
+// cost), made once per run in the temporary folder.
+const std::string& twoBooks()
+{
+    static const std::string path = [] {
+        const auto dir = std::filesystem::temp_directory_path() / ("bench_sealing_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        const std::string file = (dir / "management.mdb").string();
+        if (store::writeEmptyStore(file) != store::NewStore::Written)
+            std::abort();
+        store::Connection c;
+        c.open(file, store::kDatabasePassword);
+        for (const std::string user : {"plain", "sealed"}) {
+            if (accounts::createUser(c, user, kPassword, kPassword).outcome != accounts::Outcome::Done)
+                std::abort();
+            c.begin();
+            for (int n = 1; n <= 1000; ++n) {
+                const std::string tail = std::to_string(n);
+                c.execute(store::sql::entryInsert(user, tail, "user" + tail + "@example.org", "Pw-" + tail + "-x7Kq2mZ",
+                                                  "备注 for account number " + tail));
+            }
+            c.commit();
+        }
+        if (accounts::protectUser(c, "sealed", kPassword) != accounts::Outcome::Done)
+            std::abort();
+        std::atexit([] { std::filesystem::remove_all(std::filesystem::path(twoBooks()).parent_path()); });
+        return file;
+    }();
+    return path;
+}
+
+// What a sign-in asks of the account core, as the windows do it: the sign-in check, then the
+// listing of the book, each on a fresh connection (the login window's, then the main window's).
+// Arg 1: the protected book; 0: the plain one beside it.
+void BM_SignInAndList1000(benchmark::State& state)
+{
+    const std::string& file = twoBooks();
+    const std::string user = state.range(0) ? "sealed" : "plain";
+    for (auto _ : state) {
+        store::Connection login;
+        login.open(file, store::kDatabasePassword);
+        if (accounts::checkSignIn(login, user, kPassword) != accounts::Outcome::Done)
+            std::abort();
+        store::Connection book;
+        book.open(file, store::kDatabasePassword);
+        if (accounts::listEntries(book, user).entries.size() != 1000)
+            std::abort();
+    }
+    state.SetLabel(state.range(0) ? "protected" : "plain");
+}
+BENCHMARK(BM_SignInAndList1000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 

@@ -16,6 +16,8 @@ std::vector<std::unique_ptr<Command>> allCommands()
     all.push_back(makeGenerateCommand());
     all.push_back(makeUseraddCommand());
     all.push_back(makePasswdCommand());
+    all.push_back(makeProtectCommand());
+    all.push_back(makeUnprotectCommand());
     return all;
 }
 

@@ -1,6 +1,8 @@
 // Statement texts, the next entry number and the rule for new user names.
 #include "store/statements.h"
 
+#include "store/protected_statements.h"
+
 #include "store/ascii.h"
 
 #include <sqlite3.h>

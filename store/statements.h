@@ -32,26 +32,6 @@ std::string entryDeleteAll(const std::string& table);
 // The three texts stored under an entry number, to compare with what the list shows before the
 // entry is changed or deleted.
 std::string entryByNumber(const std::string& table, const std::string& number);
-
-// Protected books (accounts/sealing.h): the wrapped data keys, one row per protected user, in a
-// table of their own whose name the user-name rule reserves.
-inline constexpr const char* kKeysTable = "management_keys";
-std::string keysTableCreate();  // when it is not there yet
-std::string keyLookup(const std::string& name);  // wrapped, keycheck
-std::string keyInsert(const std::string& name, const std::string& wrapped, const std::string& check);
-std::string keyRewrap(const std::string& name, const std::string& wrapped);
-std::string keyDelete(const std::string& name);
-std::string keyCount();
-std::string keysTableDrop();
-// Every row of an entry table with its rowid, which tells apart rows that share a number, and the
-// update of one such row (protecting and unprotecting a book rewrite every row in place).
-std::string entryRows(const std::string& table);  // rowid, ID, 用户名, 口令, 备注
-std::string entryRowUpdate(const std::string& table, const std::string& rowid, const std::string& user,
-                           const std::string& password, const std::string& note);
-// Freed space is overwritten, so that texts a protection replaced are not left in free pages:
-// the setting read (a query), and set.
-std::string secureDelete();
-std::string secureDelete(bool on);
 }  // namespace sql
 
 // Next entry number from the text the next-ID query read ("" and "0" give 1).
@@ -64,8 +44,7 @@ NextNumber nextNumber(const std::string& largestRead);
 // New user names become table names.
 // Keyword: a word the store cannot take as the bare table name in every entry statement
 // (select, table, ...); words it takes (Key, Plan, Window) are names like any other.
-// Reserved: the user directory, the table of protected users' keys and the store's own sqlite_
-// names.
+// Reserved: the user directory and the store's own sqlite_ names.
 enum class NameCheck { Ok, NotIdentifier, Keyword, Reserved };
 NameCheck checkNewUserName(const std::string& name);
 // The part of the rule that needs no store: NotIdentifier, Reserved or Ok (keywords not checked).

@@ -18,5 +18,10 @@ std::unique_ptr<Command> makeClipCommand();
 std::unique_ptr<Command> makeGenerateCommand();
 std::unique_ptr<Command> makeUseraddCommand();
 std::unique_ptr<Command> makePasswdCommand();
+std::unique_ptr<Command> makeProtectCommand();
+std::unique_ptr<Command> makeUnprotectCommand();
+
+// What protecting a book means for its user, said once it is protected (protect, useradd --protected).
+QString protectedNotice(const QString& user);
 
 }  // namespace cli

@@ -1,7 +1,8 @@
 // Protected books through the account core, on real stores, checked in the stock sqlcipher shell's
 // dump: what it must not hold, and what must stay as it was.
-#include "accounts/accounts.h"
-#include "tests/support/program_dir.h"
+#include "accounts/protection.h"
+#include "store/protected_statements.h"
+#include "tests/support/protection.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -98,7 +99,7 @@ void TestProtection::journeys()
     QFETCH(Journey, journey);
     QFETCH(bool, sealedAtEnd);
     Store st;
-    const QString before = st.dir.dump();
+    const QString before = testsupport::dump(st.dir);
     QVERIFY(before.contains("Secret-Alice-16"));
     QString password = "Secret-Alice-16";
 
@@ -107,11 +108,11 @@ void TestProtection::journeys()
         QCOMPARE(accounts::protectUser(st.c, "alice", "Secret-Alice-16"), Outcome::Done);
         break;
     case Journey::Create:
-        QCOMPARE(accounts::createUser(st.c, "carol", "Carol-Pw-4410", "Carol-Pw-4410", true).outcome, Outcome::Done);
+        QCOMPARE(accounts::createProtectedUser(st.c, "carol", "Carol-Pw-4410", "Carol-Pw-4410").outcome, Outcome::Done);
         QCOMPARE(accounts::checkSignIn(st.c, "carol", "Carol-Pw-4410"), Outcome::Done);
         QCOMPARE(accounts::addEntry(st.c, "carol", "carol-account", "carol-secret", "carol note").outcome, Outcome::Done);
-        QVERIFY(!st.dir.dump().contains("Carol-Pw-4410"));
-        QVERIFY(!st.dir.dump().contains("carol-secret"));
+        QVERIFY(!testsupport::dump(st.dir).contains("Carol-Pw-4410"));
+        QVERIFY(!testsupport::dump(st.dir).contains("carol-secret"));
         QCOMPARE(st.list("carol"), QStringList{"1|carol-account|carol-secret|carol note"});
         QCOMPARE(accounts::protectUser(st.c, "alice", "Secret-Alice-16"), Outcome::Done);
         break;
@@ -120,7 +121,7 @@ void TestProtection::journeys()
         QCOMPARE(accounts::checkSignIn(st.c, "alice", "Secret-Alice-16"), Outcome::Done);
         QCOMPARE(accounts::setPassword(st.c, "alice", "New-Alice-Pw", "New-Alice-Pw"), Outcome::Done);
         password = "New-Alice-Pw";
-        QVERIFY(!st.dir.dump().contains("Secret-Alice-16"));
+        QVERIFY(!testsupport::dump(st.dir).contains("Secret-Alice-16"));
         break;
     case Journey::ProtectThenUnprotect:
         QCOMPARE(accounts::protectUser(st.c, "alice", "Secret-Alice-16"), Outcome::Done);
@@ -129,14 +130,14 @@ void TestProtection::journeys()
         break;
     case Journey::ProtectTwice: {
         QCOMPARE(accounts::protectUser(st.c, "alice", "Secret-Alice-16"), Outcome::Done);
-        const QString once = st.dir.dump();
+        const QString once = testsupport::dump(st.dir);
         QCOMPARE(accounts::protectUser(st.c, "alice", "Secret-Alice-16"), Outcome::Done);
-        QCOMPARE(st.dir.dump(), once);
+        QCOMPARE(testsupport::dump(st.dir), once);
         break;
     }
     }
 
-    const QString after = st.dir.dump();
+    const QString after = testsupport::dump(st.dir);
     // bob beside is stored exactly as before, whatever happened to alice's book.
     QCOMPARE(bobLines(after), bobLines(before));
     QCOMPARE(st.list("bob"), QStringList{"1|bob-mail|bob-secret|bob note"});
@@ -164,7 +165,7 @@ void TestProtection::journeys()
 void TestProtection::entryActions()
 {
     Store st;
-    QVERIFY(st.dir.protectUser("alice", "Secret-Alice-16"));
+    QVERIFY(testsupport::protectUser(st.dir, "alice", "Secret-Alice-16"));
     QCOMPARE(accounts::checkSignIn(st.c, "alice", "Secret-Alice-16"), Outcome::Done);
     const accounts::Added added = accounts::addEntry(st.c, "alice", "new-account", "New-Secret-1", "new note");
     QCOMPARE(added.outcome, Outcome::Done);
@@ -177,7 +178,7 @@ void TestProtection::entryActions()
     QCOMPARE(accounts::deleteEntry(st.c, "alice", {"2", "alice-bank", "Bank-Pw-9012", "second note 备注"}),
              Outcome::Done);
     QCOMPARE(st.list("alice"), (QStringList{"1|changed-account|Changed-Secret|", "3|new-account|New-Secret-1|new note"}));
-    const QString dump = st.dir.dump();
+    const QString dump = testsupport::dump(st.dir);
     for (const char* text : {"changed-account", "Changed-Secret", "new-account", "New-Secret-1", "new note"})
         QVERIFY2(!dump.contains(text), text);
     QCOMPARE(accounts::deleteAllEntries(st.c, "alice"), Outcome::Done);
@@ -211,7 +212,7 @@ void TestProtection::damage()
     QFETCH(Outcome, signIn);
     QFETCH(int, row);
     Store st;
-    QVERIFY(st.dir.protectUser("alice", "Secret-Alice-16"));
+    QVERIFY(testsupport::protectUser(st.dir, "alice", "Secret-Alice-16"));
     const QString sql = [&] {
         switch (harm) {
         case Harm::CellsSwappedBetweenRows:
@@ -235,7 +236,7 @@ void TestProtection::damage()
         return QString();
     }();
     QVERIFY(st.dir.exec(sql));
-    const QString harmed = st.dir.dump();
+    const QString harmed = testsupport::dump(st.dir);
 
     QCOMPARE(accounts::checkSignIn(st.c, "alice", "Secret-Alice-16"), signIn);
     if (signIn == Outcome::Done) {
@@ -245,40 +246,40 @@ void TestProtection::damage()
         const accounts::Entry entry{s(shown[0]), s(shown[1]), s(shown[2]), s(shown[3])};
         QCOMPARE(accounts::changeEntry(st.c, "alice", entry, "a", "b", "c"), Outcome::Damaged);
         QCOMPARE(accounts::deleteEntry(st.c, "alice", entry), Outcome::Damaged);
-        QCOMPARE(st.dir.dump(), harmed);
+        QCOMPARE(testsupport::dump(st.dir), harmed);
     }
     // Unprotecting a damaged book writes nothing either.
-    const QString now = st.dir.dump();
+    const QString now = testsupport::dump(st.dir);
     QCOMPARE(accounts::unprotectUser(st.c, "alice", "Secret-Alice-16"), Outcome::Damaged);
-    QCOMPARE(st.dir.dump(), now);
+    QCOMPARE(testsupport::dump(st.dir), now);
 }
 
 void TestProtection::refusals()
 {
     Store st;
-    const QString before = st.dir.dump();
+    const QString before = testsupport::dump(st.dir);
     QCOMPARE(accounts::protectUser(st.c, "alice", "wrong"), Outcome::WrongPassword);
     QCOMPARE(accounts::protectUser(st.c, "alice", ""), Outcome::EmptyPassword);
     QCOMPARE(accounts::protectUser(st.c, "carol", "x"), Outcome::NoSuchUser);
     QCOMPARE(accounts::unprotectUser(st.c, "bob", "bob-pw"), Outcome::Done);  // plain already
-    QCOMPARE(st.dir.dump(), before);
+    QCOMPARE(testsupport::dump(st.dir), before);
 
-    QVERIFY(st.dir.protectUser("alice", "Secret-Alice-16"));
+    QVERIFY(testsupport::protectUser(st.dir, "alice", "Secret-Alice-16"));
     // Not opened in this process: no entry action, no password change.
-    QCOMPARE(accounts::listEntries(st.c, "alice").outcome, Outcome::WrongPassword);
-    QCOMPARE(accounts::addEntry(st.c, "alice", "a", "p", "n").outcome, Outcome::WrongPassword);
-    QCOMPARE(accounts::setPassword(st.c, "alice", "x", "x"), Outcome::WrongPassword);
+    QCOMPARE(accounts::listEntries(st.c, "alice").outcome, Outcome::Unreadable);
+    QCOMPARE(accounts::addEntry(st.c, "alice", "a", "p", "n").outcome, Outcome::Unreadable);
+    QCOMPARE(accounts::setPassword(st.c, "alice", "x", "x"), Outcome::Unreadable);
     // A wrong password at sign-in opens nothing; another user's sign-in forgets the key.
     QCOMPARE(accounts::checkSignIn(st.c, "alice", "Secret-Alice-1"), Outcome::WrongPassword);
-    QCOMPARE(accounts::listEntries(st.c, "alice").outcome, Outcome::WrongPassword);
+    QCOMPARE(accounts::listEntries(st.c, "alice").outcome, Outcome::Unreadable);
     QCOMPARE(accounts::checkSignIn(st.c, "alice", "Secret-Alice-16"), Outcome::Done);
     QCOMPARE(accounts::checkSignIn(st.c, "bob", "bob-pw"), Outcome::Done);
-    QCOMPARE(accounts::listEntries(st.c, "alice").outcome, Outcome::WrongPassword);
+    QCOMPARE(accounts::listEntries(st.c, "alice").outcome, Outcome::Unreadable);
     // The administration window's check opens the book for the password change that follows.
     QCOMPARE(accounts::checkPassword(st.c, "alice", "nope"), Outcome::WrongPassword);
     QCOMPARE(accounts::checkPassword(st.c, "alice", "Secret-Alice-16"), Outcome::Done);
     QCOMPARE(accounts::setPassword(st.c, "alice", "Admin-Set-Pw", "Admin-Set-Pw"), Outcome::Done);
-    QCOMPARE(secretsIn(st.dir.dump(), "Admin-Set-Pw"), QStringList());
+    QCOMPARE(secretsIn(testsupport::dump(st.dir), "Admin-Set-Pw"), QStringList());
     // An older copy compares texts: the verifier is no password one can type.
     QVERIFY(st.dir.storedPassword("alice").size() > 16);
 }
@@ -286,10 +287,10 @@ void TestProtection::refusals()
 void TestProtection::deletingTheUserTakesTheKey()
 {
     Store st;
-    QVERIFY(st.dir.protectUser("alice", "Secret-Alice-16"));
+    QVERIFY(testsupport::protectUser(st.dir, "alice", "Secret-Alice-16"));
     QCOMPARE(accounts::deleteUser(st.c, "alice"), Outcome::Done);
     QVERIFY(!st.dir.tableExists("alice"));
-    QVERIFY(!st.dir.dump().contains("'alice'"));
+    QVERIFY(!testsupport::dump(st.dir).contains("'alice'"));
     // A new alice is a plain user like any other.
     QCOMPARE(accounts::createUser(st.c, "alice", "pw2", "pw2").outcome, Outcome::Done);
     QCOMPARE(accounts::checkSignIn(st.c, "alice", "pw2"), Outcome::Done);

@@ -5,6 +5,7 @@
 #include "signin/login_window.h"
 #include "tests/support/message_boxes.h"
 #include "tests/support/program_dir.h"
+#include "tests/support/protection.h"
 #include "tests/support/windows.h"
 
 #include <QApplication>
@@ -37,6 +38,7 @@ private slots:
     {
         shell::setupFonts();
         shell::setExitHandler([](int code) { exits().append(code); });
+        testsupport::lowerSealingCost();  // protected fixtures sign in many times
     }
     void cleanup()
     {
@@ -46,12 +48,22 @@ private slots:
                 delete w;
     }
 
-    // The new password is the one the next sign-in takes; the old one is refused.
+    // The new password is the one the next sign-in takes; the old one is refused. A protected
+    // book's key is wrapped again: the dump holds neither password nor any entry text.
+    void passwordChangeThenSignInAgain_data()
+    {
+        QTest::addColumn<bool>("protectedBook");
+        QTest::newRow("plain book") << false;
+        QTest::newRow("protected book") << true;
+    }
+
     void passwordChangeThenSignInAgain()
     {
+        QFETCH(bool, protectedBook);
         ProgramDir dir;
         dir.addUser(QStringLiteral("张三"), QStringLiteral("old"));
         dir.addEntry(QStringLiteral("张三"), QStringLiteral("mail"), QStringLiteral("m"), QString());
+        if (protectedBook) QVERIFY(testsupport::protectUser(dir, QStringLiteral("张三"), QStringLiteral("old")));
         MessageBoxes boxes;
         signin::LoginWindow login(dir.path());
         login.show();
@@ -66,6 +78,12 @@ private slots:
         QCOMPARE(boxes.texts(), (QStringList{"你确定更改？", "密码更改成功"}));
         QCOMPARE(b->标签1->text(), QStringLiteral("张三"));
         QCOMPARE(b->主界面_超级列表框->rowCount(), 1);
+        if (protectedBook) {
+            const QString dump = testsupport::dump(dir);
+            QVERIFY(!dump.contains(QStringLiteral("新的")));
+            QVERIFY(!dump.contains(QStringLiteral("'mail'")));
+            QVERIFY(dir.storedPassword(QStringLiteral("张三")).startsWith(QStringLiteral("$argon2id$")));
+        }
 
         b->主界面_返回按钮->click();
         QTRY_VERIFY(b.isNull());
@@ -76,6 +94,7 @@ private slots:
         signIn(login, QStringLiteral("张三"), QStringLiteral("新的"));
         QVERIFY(theBook());
         QVERIFY(login.isHidden());
+        QCOMPARE(theBook()->主界面_超级列表框->cellText(0, 1), QStringLiteral("mail"));
     }
 
     // A password typed or pasted past 16 bytes is cut as the login window cuts it, so the

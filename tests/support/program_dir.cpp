@@ -1,6 +1,5 @@
 #include "tests/support/program_dir.h"
 
-#include "accounts/accounts.h"
 #include "store/statements.h"
 
 #include <QFile>
@@ -122,23 +121,6 @@ bool ProgramDir::damageTable(const QString& table)
     QFile f(QString::fromStdString(storePath()));
     if (!f.open(QIODevice::ReadWrite) || !f.seek(qint64(page - 1) * kStorePageSize + kStorePageSize / 2)) return false;
     return f.write(QByteArray(16, '\x5a')) == 16;
-}
-
-bool ProgramDir::protectUser(const QString& name, const QString& password)
-{
-    store::Connection c;
-    return c.open(storePath(), store::kDatabasePassword)
-           && accounts::protectUser(c, utf8(name), utf8(password)) == accounts::Outcome::Done;
-}
-
-QString ProgramDir::dump() const
-{
-    QProcess shell;
-    shell.start(QStringLiteral("sqlcipher"), {QString::fromStdString(storePath())});
-    shell.write(QByteArray("PRAGMA key='") + store::kDatabasePassword + "';\n.dump\n");
-    shell.closeWriteChannel();
-    shell.waitForFinished(30000);
-    return QString::fromUtf8(shell.readAllStandardOutput());
 }
 
 QByteArray ProgramDir::readFile(const QString& name) const

@@ -39,12 +39,6 @@ public:
     bool damageTable(const QString& table);
     static constexpr int kStorePageSize = 1024;
 
-    // Turns the user's book into a protected one through the account core (at the cost the
-    // process has set: tests lower it with accounts::setSealingCost). False unless Done.
-    bool protectUser(const QString& name, const QString& password);
-    // The whole store as the stock sqlcipher shell dumps it, keyed with the store's key.
-    QString dump() const;
-
     QByteArray readFile(const QString& name) const;
     void writeFile(const QString& name, const QByteArray& bytes) const;
 
