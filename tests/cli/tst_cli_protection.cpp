@@ -17,7 +17,7 @@ namespace {
 void fillStore(ProgramDir& dir, bool aliceProtected)
 {
     dir.addUser("alice", "Alice-Secret-9");
-    dir.addEntry("alice", "alice-mail", "Mail-Secret-31", "alice's note");
+    dir.addEntry("alice", "alice-mail", "Mail-Secret-31", "alice-note");
     dir.addEntry("alice", "alice-bank", "Bank-Secret-52", "");
     dir.addUser("bob", "bob-pw");
     dir.addEntry("bob", "bob-forum", "bob-secret", "bob note");
@@ -50,7 +50,7 @@ void TestCliProtection::commands_data()
     QTest::addColumn<QString>("out");         // a pattern
     QTest::addColumn<QStringList>("absent");  // texts the dump must not hold afterwards
     QTest::addColumn<QStringList>("present");  // texts it must hold
-    const QStringList aliceSecrets{"Alice-Secret-9", "alice-mail", "Mail-Secret-31", "alice's note", "alice-bank",
+    const QStringList aliceSecrets{"Alice-Secret-9", "alice-mail", "Mail-Secret-31", "alice-note", "alice-bank",
                                    "Bank-Secret-52"};
     const QString notice = "^The book of alice is protected now: .*\nOlder copies of the program cannot sign in as "
                            "alice and show only sealed texts\\.\nA forgotten password cannot be recovered: .*\n$";
@@ -79,7 +79,7 @@ void TestCliProtection::commands_data()
                                                 << QByteArray("Alice-Secret-9\nAlice-New-5\nAlice-New-5\n") << 0 << "^$"
                                                 << aliceSecrets + QStringList{"Alice-New-5"} << QStringList();
     QTest::newRow("ls on a protected book") << true << QStringList{"ls", "alice"} << QByteArray("Alice-Secret-9\n") << 0
-                                            << "^1\talice-mail\talice's note\n2\talice-bank\t\n$" << aliceSecrets
+                                            << "^1\talice-mail\talice-note\n2\talice-bank\t\n$" << aliceSecrets
                                             << QStringList();
 }
 
@@ -117,7 +117,7 @@ void TestCliProtection::commands()
     if (args.first() == "passwd") {
         QCOMPARE(runCli(QString::fromStdString(dir.storePath()), {"ls", "alice"}, "Alice-Secret-9\n").status, 2);
         QCOMPARE(runCli(QString::fromStdString(dir.storePath()), {"ls", "alice"}, "Alice-New-5\n").out,
-                 QString("1\talice-mail\talice's note\n2\talice-bank\t\n"));
+                 QString("1\talice-mail\talice-note\n2\talice-bank\t\n"));
     }
 }
 
