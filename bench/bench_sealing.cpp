@@ -146,6 +146,19 @@ const std::string& twoBooks()
         }
         if (accounts::protectUser(c, "sealed", kPassword) != accounts::Outcome::Done)
             std::abort();
+        // The same plain book in a store that has never held a protected one (no keys table).
+        const std::string alone = (dir / "plain-alone.mdb").string();
+        store::writeEmptyStore(alone);
+        store::Connection a;
+        a.open(alone, store::kDatabasePassword);
+        accounts::createUser(a, "plain", kPassword, kPassword);
+        a.begin();
+        for (int n = 1; n <= 1000; ++n) {
+            const std::string tail = std::to_string(n);
+            a.execute(store::sql::entryInsert("plain", tail, "user" + tail + "@example.org", "Pw-" + tail + "-x7Kq2mZ",
+                                              "备注 for account number " + tail));
+        }
+        a.commit();
         std::atexit([] { std::filesystem::remove_all(std::filesystem::path(twoBooks()).parent_path()); });
         return file;
     }();
@@ -154,11 +167,13 @@ const std::string& twoBooks()
 
 // What a sign-in asks of the account core, as the windows do it: the sign-in check, then the
 // listing of the book, each on a fresh connection (the login window's, then the main window's).
-// Arg 1: the protected book; 0: the plain one beside it.
+// Arg 1: the protected book; 0: the plain one beside it; 2: the plain one in a store without any.
 void BM_SignInAndList1000(benchmark::State& state)
 {
-    const std::string& file = twoBooks();
-    const std::string user = state.range(0) ? "sealed" : "plain";
+    const std::string& books = twoBooks();
+    const std::string file = state.range(0) == 2 ? (std::filesystem::path(books).parent_path() / "plain-alone.mdb").string()
+                                                 : books;
+    const std::string user = state.range(0) == 1 ? "sealed" : "plain";
     for (auto _ : state) {
         store::Connection login;
         login.open(file, store::kDatabasePassword);
@@ -169,9 +184,9 @@ void BM_SignInAndList1000(benchmark::State& state)
         if (accounts::listEntries(book, user).entries.size() != 1000)
             std::abort();
     }
-    state.SetLabel(state.range(0) ? "protected" : "plain");
+    state.SetLabel(state.range(0) == 1 ? "protected" : state.range(0) == 2 ? "plain, no protected book in the store" : "plain");
 }
-BENCHMARK(BM_SignInAndList1000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_SignInAndList1000)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 // Journeys through the account book that start and end at the login window.
+#include "accounts/accounts.h"
 #include "book/main_window.h"
 #include "shell/startup.h"
 #include "shell/window_layer.h"
@@ -87,6 +88,12 @@ private slots:
 
         b->主界面_返回按钮->click();
         QTRY_VERIFY(b.isNull());
+        if (protectedBook) {
+            // Leaving the book wiped its key: nothing in the process opens it now.
+            store::Connection c;
+            QVERIFY(c.open(dir.storePath(), store::kDatabasePassword));
+            QCOMPARE(accounts::listEntries(c, "张三").outcome, accounts::Outcome::Unreadable);
+        }
         boxes.clear();
         signIn(login, QStringLiteral("张三"), QStringLiteral("old"));
         QCOMPARE(boxes.texts(), QStringList{"您输入的口令错误！"});
