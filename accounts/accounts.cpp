@@ -3,12 +3,20 @@
 // or out is done in one place.
 #include "accounts/accounts.h"
 
+#include "accounts/internal.h"
+#include "accounts/protection.h"
+#include "accounts/keyring.h"
+
 #include "store/ascii.h"
 
 #include <charconv>
 #include <unordered_set>
+#include <functional>
+#include <optional>
 
 namespace accounts {
+
+using namespace internal;
 
 bool isStoreProblem(Outcome outcome)
 {
@@ -36,78 +44,6 @@ store::Failure storeFailure(Outcome outcome)
 
 namespace {
 
-Outcome fromFailure(store::Failure failure)
-{
-    switch (failure) {
-    case store::Failure::None:
-        return Outcome::Done;
-    case store::Failure::Busy:
-        return Outcome::Busy;
-    case store::Failure::Damaged:
-        return Outcome::Damaged;
-    case store::Failure::Unreadable:
-        return Outcome::Unreadable;
-    case store::Failure::Full:
-        return Outcome::Full;
-    case store::Failure::Refused:
-        break;
-    }
-    return Outcome::Refused;
-}
-
-// A read that failed: why, as the connection says (never Done).
-Outcome readFailure(const store::Connection& c)
-{
-    const Outcome o = fromFailure(c.lastFailure());
-    return o == Outcome::Done ? Outcome::Refused : o;
-}
-
-// A change the store did not carry out; a file that cannot be written says so.
-Outcome writeFailure(const store::Connection& c)
-{
-    const Outcome o = readFailure(c);
-    return o == Outcome::Refused && c.isReadOnly() ? Outcome::ReadOnly : o;
-}
-
-// One unit of work: begun at once under the write lock, rolled back on every way out but commit.
-class Transaction {
-public:
-    explicit Transaction(store::Connection& c) : c_(c), begun_(c.begin()) {}
-    ~Transaction()
-    {
-        if (begun_ && !committed_)
-            c_.rollback();
-    }
-    Transaction(const Transaction&) = delete;
-    Transaction& operator=(const Transaction&) = delete;
-
-    bool begun() const { return begun_; }
-    bool commit()
-    {
-        committed_ = begun_ && c_.commit();
-        return committed_;
-    }
-
-private:
-    store::Connection& c_;
-    bool begun_ = false;
-    bool committed_ = false;
-};
-
-// Statements naming a table reach any table whose name differs only in letter case, which may be
-// another user's (an older store can list a user without a table of their own). So the entry
-// table counts only when it is named exactly like the user, and the name is one a user could be
-// given: an identifier, neither the user directory nor one of the store's own.
-Outcome ownTable(store::Connection& c, const std::string& user)
-{
-    if (store::checkNameForm(user) != store::NameCheck::Ok)
-        return Outcome::NoSuchUser;
-    if (store::tableExistsExactly(c, user))
-        return Outcome::Done;
-    const Outcome o = fromFailure(c.lastFailure());
-    return o == Outcome::Done ? Outcome::NoSuchUser : o;
-}
-
 // A user listed whose name equals `name` with ASCII letter case folded: that user's entry table
 // would be the new user's, so the name counts as taken even when the user has no table.
 bool userNameCollides(store::Connection& c, const std::string& name)
@@ -123,29 +59,79 @@ bool userNameCollides(store::Connection& c, const std::string& name)
 // row under the entry's number still holds the texts shown. Numbers are given out again (largest
 // + 1), so another copy of the program may have deleted the entry the user saw and added one that
 // took its number.
-Outcome changeChecked(store::Connection& c, const std::string& user, const Entry* shown, const std::string& statement)
+// A protected book's texts are opened for the comparison (a text that does not open is damage)
+// and the statement is built with the book's key (nullptr for a plain book).
+Outcome changeChecked(store::Connection& c, const std::string& user, const Entry* shown,
+                      const std::function<std::string(const DataKey* key)>& statement)
 {
     Transaction t(c);
     if (!t.begun())
         return writeFailure(c);
     if (const Outcome own = ownTable(c, user); own != Outcome::Done)
         return own;
+    const Seal seal = readSeal(c, user);
+    if (seal.outcome != Outcome::Done)
+        return seal.outcome;
+    const DataKey* key = keyFor(user, seal);
+    if (seal.on && key == nullptr)
+        return Outcome::Unreadable;
     if (shown != nullptr) {
         store::Result stored = c.query(store::sql::entryByNumber(user, shown->number));
         if (stored.isFailure())
             return readFailure(c);
         if (stored.atEnd())
             return Outcome::NoSuchEntry;
-        for (; !stored.atEnd(); stored.moveNext())
-            if (store::readAsText(stored.read(1)) != shown->account || store::readAsText(stored.read(2)) != shown->password
-                || store::readAsText(stored.read(3)) != shown->note)
-                return Outcome::ChangedMeanwhile;
+        const std::string* const texts[3] = {&shown->account, &shown->password, &shown->note};
+        for (; !stored.atEnd(); stored.moveNext()) {
+            for (int i = 0; i < 3; ++i) {
+                if (key == nullptr) {
+                    if (store::readAsText(stored.read(i + 1)) != *texts[i])
+                        return Outcome::ChangedMeanwhile;
+                    continue;
+                }
+                const store::Result::CellView cell = stored.view(i + 1);
+                const std::optional<SecureBuffer> opened =
+                    cell.kind == store::Kind::Text ? openCell(*key, shown->number, static_cast<Column>(i + 1), cell.text)
+                                                   : std::nullopt;
+                if (!opened)
+                    return Outcome::Damaged;
+                if (opened->view() != *texts[i])
+                    return Outcome::ChangedMeanwhile;
+            }
+        }
     }
-    const store::ExecResult done = c.execute(statement);
+    const store::ExecResult done = c.execute(statement(key));
     if (!done.ok || !t.commit())
         return writeFailure(c);
     if (shown != nullptr && done.changes == 0)
         return Outcome::NoSuchEntry;
+    return Outcome::Done;
+}
+
+// A protected book's listing: every cell is opened before the reader sees a row, so a text that
+// does not open lists nothing (Damaged) rather than part of the book. The opened texts lie in one
+// locked buffer that is wiped when the listing ends.
+Outcome listSealed(store::Result& result, const DataKey& key, EntryReader& reader)
+{
+    OpenedTexts texts(result.textBytes());
+    std::vector<std::string> numbers;
+    numbers.reserve(result.rowCount());
+    for (; !result.atEnd(); result.moveNext()) {
+        const store::Result::CellView number = result.view(1);
+        numbers.push_back(number.kind == store::Kind::Int ? std::to_string(number.number) : std::string(number.text));
+        for (int column = 2; column <= 4; ++column) {
+            const store::Result::CellView cell = result.view(column);
+            if (cell.kind != store::Kind::Text
+                || !texts.open(key, numbers.back(), static_cast<Column>(column - 1), cell.text))
+                return Outcome::Damaged;
+        }
+    }
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < texts.count(); ++i)
+        bytes += texts[i].size();
+    reader.reserve(numbers.size(), bytes);
+    for (std::size_t row = 0; row < numbers.size(); ++row)
+        reader.row({numbers[row], texts[row * 3], texts[row * 3 + 1], texts[row * 3 + 2]});
     return Outcome::Done;
 }
 
@@ -155,6 +141,8 @@ Outcome changeChecked(store::Connection& c, const std::string& user, const Entry
 
 Outcome checkSignIn(store::Connection& c, const std::string& name, const std::string& password)
 {
+    // Whoever signs in now, the book opened before has been left.
+    keyring::forgetAll();
     const store::Result found = c.query(store::sql::userLookup(name));
     if (found.isFailure()) {
         // Not knowing is not "no such user".
@@ -166,6 +154,11 @@ Outcome checkSignIn(store::Connection& c, const std::string& name, const std::st
     if (name.empty())
         return Outcome::EmptyName;
     const std::string stored = store::readAsText(found.read("password1"));
+    const Seal seal = readSeal(c, name);
+    if (seal.outcome != Outcome::Done)
+        return seal.outcome == Outcome::Refused ? Outcome::Unreadable : seal.outcome;
+    if (seal.on)
+        return openWithPassword(name, stored, seal, password);
     if (password != stored)
         return Outcome::WrongPassword;
     if (password.empty())
@@ -180,7 +173,13 @@ Outcome checkPassword(store::Connection& c, const std::string& name, const std::
         return readFailure(c);
     if (found.atEnd())
         return Outcome::NoSuchUser;
-    return store::readAsText(found.read("password1")) == password ? Outcome::Done : Outcome::WrongPassword;
+    const std::string stored = store::readAsText(found.read("password1"));
+    const Seal seal = readSeal(c, name);
+    if (seal.outcome != Outcome::Done)
+        return seal.outcome;
+    if (seal.on)
+        return openWithPassword(name, stored, seal, password);
+    return stored == password ? Outcome::Done : Outcome::WrongPassword;
 }
 
 UserList listUsers(store::Connection& c)
@@ -198,8 +197,10 @@ UserList listUsers(store::Connection& c)
     return out;
 }
 
-Creation createUser(store::Connection& c, const std::string& name, const std::string& password,
-                    const std::string& repeated)
+namespace {
+
+Creation create(store::Connection& c, const std::string& name, const std::string& password,
+                const std::string& repeated, bool protect)
 {
     const store::Result found = c.query(store::sql::userLookup(name));
     // A lookup that could not read the store does not make the name free.
@@ -234,6 +235,18 @@ Creation createUser(store::Connection& c, const std::string& name, const std::st
         out.outcome = o;
         return out;
     }
+    // A protected user's row holds a verifier instead of the password; derived before the lock.
+    std::optional<DataKey> key;
+    std::string verifier, wrapped;
+    if (protect) {
+        key = DataKey::random();
+        verifier = makeVerifier(password, sealingCost());
+        wrapped = wrapDataKey(*key, password, sealingCost());
+        if (verifier.empty() || wrapped.empty()) {
+            out.outcome = Outcome::Refused;
+            return out;
+        }
+    }
     Transaction t(c);
     const auto failed = [&] {
         out.outcome = writeFailure(c);
@@ -241,12 +254,37 @@ Creation createUser(store::Connection& c, const std::string& name, const std::st
     };
     if (!t.begun())
         return failed();
-    const store::ExecResult row = c.execute(store::sql::userInsert(name, password, repeated));
+    const store::ExecResult row = c.execute(
+        store::sql::userInsert(name, protect ? verifier : password, protect ? verifier : repeated));
     if (!row.ok || row.changes != 1)
         return failed();
-    if (!c.execute(store::sql::entryTableCreate(name)).ok || !t.commit())
+    if (!c.execute(store::sql::entryTableCreate(name)).ok)
+        return failed();
+    // A key left under this name (put there by hand, or by a copy that dropped the user without
+    // it) must not seal the new user's book.
+    if (!dropKey(c, name))
+        return failed();
+    if (protect
+        && (!c.execute(store::sql::keysTableCreate()).ok
+            || !c.execute(store::sql::keyInsert(name, wrapped, keyCheck(*key))).ok))
+        return failed();
+    if (!t.commit())
         return failed();
     return out;
+}
+
+}  // namespace
+
+Creation createUser(store::Connection& c, const std::string& name, const std::string& password,
+                    const std::string& repeated)
+{
+    return create(c, name, password, repeated, false);
+}
+
+Creation createProtectedUser(store::Connection& c, const std::string& name, const std::string& password,
+                             const std::string& repeated)
+{
+    return create(c, name, password, repeated, true);
 }
 
 Outcome deleteUser(store::Connection& c, const std::string& name)
@@ -269,8 +307,12 @@ Outcome deleteUser(store::Connection& c, const std::string& name)
         return Outcome::NoSuchUser;
     if (ownsTable && !c.execute(store::sql::entryTableDrop(name)).ok)
         return writeFailure(c);
+    // A protected user's wrapped key goes with the book.
+    if (!dropKey(c, name))
+        return writeFailure(c);
     if (!t.commit())
         return writeFailure(c);
+    keyring::forget(name);
     return Outcome::Done;
 }
 
@@ -288,14 +330,45 @@ Outcome setPassword(store::Connection& c, const std::string& name, const std::st
 {
     if (const Outcome o = checkNewPassword(password, repeated); o != Outcome::Done)
         return o;
+    // A protected book's key is wrapped again under the new password (no entry is touched); the
+    // derivations run before the lock, with the key opened at sign-in.
+    const Seal before = readSeal(c, name);
+    if (before.outcome != Outcome::Done)
+        return before.outcome;
+    std::string verifier, wrapped;
+    if (before.on) {
+        const DataKey* key = keyFor(name, before);
+        if (key == nullptr)
+            return Outcome::Unreadable;
+        verifier = makeVerifier(password, sealingCost());
+        wrapped = wrapDataKey(*key, password, sealingCost());
+        if (verifier.empty() || wrapped.empty())
+            return Outcome::Refused;
+    }
     Transaction t(c);
     if (!t.begun())
         return writeFailure(c);
-    const store::ExecResult r = c.execute(store::sql::passwordUpdate(password, repeated, name));
+    const Seal now = readSeal(c, name);
+    if (now.outcome != Outcome::Done)
+        return now.outcome;
+    if (now.on != before.on || now.wrapped != before.wrapped)
+        return Outcome::ChangedMeanwhile;
+    // The old verifier and wrapped key are not left in free space, where the old password would
+    // still open them.
+    std::optional<SecureDelete> wipe;
+    if (before.on)
+        wipe.emplace(c);
+    const store::ExecResult r = c.execute(
+        store::sql::passwordUpdate(before.on ? verifier : password, before.on ? verifier : repeated, name));
     if (!r.ok)
         return writeFailure(c);
     if (r.changes < 1)
         return Outcome::NoSuchUser;
+    if (before.on) {
+        const store::ExecResult rewrapped = c.execute(store::sql::keyRewrap(name, wrapped));
+        if (!rewrapped.ok || rewrapped.changes != 1)
+            return writeFailure(c);
+    }
     if (!t.commit())
         return writeFailure(c);
     return Outcome::Done;
@@ -307,9 +380,17 @@ Outcome listEntries(store::Connection& c, const std::string& user, EntryReader& 
 {
     if (const Outcome own = ownTable(c, user); own != Outcome::Done)
         return own;
+    const Seal seal = readSeal(c, user);
+    if (seal.outcome != Outcome::Done)
+        return seal.outcome;
+    const DataKey* key = keyFor(user, seal);
+    if (seal.on && key == nullptr)
+        return Outcome::Unreadable;
     store::Result result = c.query(store::sql::entryListing(user));
     if (result.isFailure())
         return readFailure(c);
+    if (key != nullptr)
+        return listSealed(result, *key, reader);
     // The cells are viewed in the result's own buffer: no string is made per cell.
     reader.reserve(result.rowCount(), result.textBytes());
     char digits[16];
@@ -356,6 +437,31 @@ EntryList listEntries(store::Connection& c, const std::string& user)
     return list;
 }
 
+namespace {
+
+// The insert of addEntry, sealed for a protected book.
+Outcome insertEntry(store::Connection& c, Transaction& t, const std::string& user, const std::string& number,
+                    const std::string& account, const std::string& password, const std::string& note)
+{
+    const Seal seal = readSeal(c, user);
+    if (seal.outcome != Outcome::Done)
+        return seal.outcome;
+    const DataKey* key = keyFor(user, seal);
+    if (seal.on && key == nullptr)
+        return Outcome::Unreadable;
+    const std::string statement =
+        key == nullptr ? store::sql::entryInsert(user, number, account, password, note)
+                       : store::sql::entryInsert(user, number, sealCell(*key, number, Column::Account, account),
+                                                 sealCell(*key, number, Column::Password, password),
+                                                 sealCell(*key, number, Column::Note, note));
+    const store::ExecResult done = c.execute(statement);
+    if (!done.ok || done.changes != 1 || !t.commit())
+        return writeFailure(c);
+    return Outcome::Done;
+}
+
+}  // namespace
+
 Added addEntry(store::Connection& c, const std::string& user, const std::string& account,
                const std::string& password, const std::string& note)
 {
@@ -380,26 +486,31 @@ Added addEntry(store::Connection& c, const std::string& user, const std::string&
         out.outcome = writeFailure(c);
     else if (own != Outcome::Done)
         out.outcome = own;
-    else if (const store::ExecResult done = c.execute(store::sql::entryInsert(user, next.text, account, password, note));
-             !done.ok || done.changes != 1 || !t.commit())
-        out.outcome = writeFailure(c);
+    else
+        out.outcome = insertEntry(c, t, user, next.text, account, password, note);
     return out;
 }
 
 Outcome changeEntry(store::Connection& c, const std::string& user, const Entry& shown, const std::string& account,
                     const std::string& password, const std::string& note)
 {
-    return changeChecked(c, user, &shown, store::sql::entryUpdate(user, account, password, note, shown.number));
+    return changeChecked(c, user, &shown, [&](const DataKey* key) {
+        if (key == nullptr)
+            return store::sql::entryUpdate(user, account, password, note, shown.number);
+        return store::sql::entryUpdate(user, sealCell(*key, shown.number, Column::Account, account),
+                                       sealCell(*key, shown.number, Column::Password, password),
+                                       sealCell(*key, shown.number, Column::Note, note), shown.number);
+    });
 }
 
 Outcome deleteEntry(store::Connection& c, const std::string& user, const Entry& shown)
 {
-    return changeChecked(c, user, &shown, store::sql::entryDelete(user, shown.number));
+    return changeChecked(c, user, &shown, [&](const DataKey*) { return store::sql::entryDelete(user, shown.number); });
 }
 
 Outcome deleteAllEntries(store::Connection& c, const std::string& user)
 {
-    return changeChecked(c, user, nullptr, store::sql::entryDeleteAll(user));
+    return changeChecked(c, user, nullptr, [&](const DataKey*) { return store::sql::entryDeleteAll(user); });
 }
 
 // ---- Import ----
@@ -440,6 +551,13 @@ Imported importEntries(store::Connection& c, const std::string& user, const std:
     } held;
     if (const Outcome listed = listEntries(c, user, held); listed != Outcome::Done)
         return failed(listed);
+    // A protected book takes its new entries sealed, as addEntry gives them.
+    const Seal seal = readSeal(c, user);
+    if (seal.outcome != Outcome::Done)
+        return failed(seal.outcome);
+    const DataKey* key = keyFor(user, seal);
+    if (seal.on && key == nullptr)
+        return failed(Outcome::Unreadable);
     const store::Result largest = c.query(store::sql::nextId(user));
     if (largest.isFailure())
         return failed(readFailure(c));
@@ -455,7 +573,11 @@ Imported importEntries(store::Connection& c, const std::string& user, const std:
                 return failed(Outcome::NumbersUsedUp);
             number = next.text;
             if (!dryRun) {
-                const store::ExecResult done = c.execute(store::sql::entryInsert(user, number, e.account, e.password, e.note));
+                const store::ExecResult done = c.execute(
+                    key == nullptr ? store::sql::entryInsert(user, number, e.account, e.password, e.note)
+                                   : store::sql::entryInsert(user, number, sealCell(*key, number, Column::Account, e.account),
+                                                             sealCell(*key, number, Column::Password, e.password),
+                                                             sealCell(*key, number, Column::Note, e.note)));
                 if (!done.ok || done.changes != 1)
                     return failed(writeFailure(c));
             }

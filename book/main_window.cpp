@@ -3,6 +3,7 @@
 #include "book/layout_timers.h"
 #include "book/layout_wiring.h"
 #include "accounts/accounts.h"
+#include "accounts/protection.h"
 #include "shell/store_problem.h"
 #include "shell/window_layer.h"
 
@@ -567,6 +568,8 @@ void MainWindow::goBack()
 {
     shell::StoreAction action;
     主界面_外部数据库.close();
+    // The user has left the book: a protected book's key is wiped now, not at the next sign-in.
+    accounts::signOut();
     // Destroying raises no close request, so the program goes on.
     shell::destroyWindow(this);
     if (link_.comeBack)

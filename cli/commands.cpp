@@ -18,6 +18,8 @@ std::vector<std::unique_ptr<Command>> allCommands()
     all.push_back(makePasswdCommand());
     all.push_back(makeImportCommand());
     all.push_back(makeExportCommand());
+    all.push_back(makeProtectCommand());
+    all.push_back(makeUnprotectCommand());
     return all;
 }
 

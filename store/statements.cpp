@@ -1,6 +1,8 @@
 // Statement texts, the next entry number and the rule for new user names.
 #include "store/statements.h"
 
+#include "store/protected_statements.h"
+
 #include "store/ascii.h"
 
 #include <sqlite3.h>
@@ -123,6 +125,65 @@ std::string entryByNumber(const std::string& table, const std::string& number)
 std::string entryDeleteAll(const std::string& table)
 {
     return "delete from " + table;
+}
+
+std::string keysTableCreate()
+{
+    return std::string("CREATE TABLE IF NOT EXISTS ") + kKeysTable + " (username TEXT, wrapped TEXT, keycheck TEXT)";
+}
+
+std::string keyLookup(const std::string& name)
+{
+    return std::string("select wrapped,keycheck from ") + kKeysTable + " where username='" + quote(name) + "'";
+}
+
+std::string keyInsert(const std::string& name, const std::string& wrapped, const std::string& check)
+{
+    return std::string("insert into ") + kKeysTable + "(username,wrapped,keycheck) values('" + quote(name) + "','"
+           + quote(wrapped) + "','" + quote(check) + "')";
+}
+
+std::string keyRewrap(const std::string& name, const std::string& wrapped)
+{
+    return std::string("update ") + kKeysTable + " set wrapped='" + quote(wrapped) + "' where username='"
+           + quote(name) + "'";
+}
+
+std::string keyDelete(const std::string& name)
+{
+    return std::string("delete from ") + kKeysTable + " where username='" + quote(name) + "'";
+}
+
+std::string keyCount()
+{
+    return std::string("select count(*) from ") + kKeysTable;
+}
+
+std::string keysTableDrop()
+{
+    return std::string("drop table ") + kKeysTable;
+}
+
+std::string entryRows(const std::string& table)
+{
+    return "select rowid,ID,用户名,口令,备注 from [" + table + "]";
+}
+
+std::string entryRowUpdate(const std::string& table, const std::string& rowid, const std::string& user,
+                           const std::string& password, const std::string& note)
+{
+    return "update [" + table + "] set 用户名='" + quote(user) + "',口令='" + quote(password) + "',备注='" + quote(note)
+           + "' where rowid=" + numberValue(rowid);
+}
+
+std::string secureDelete()
+{
+    return "PRAGMA secure_delete";
+}
+
+std::string secureDelete(bool on)
+{
+    return on ? "PRAGMA secure_delete = ON" : "PRAGMA secure_delete = OFF";
 }
 
 }  // namespace sql
@@ -289,7 +350,7 @@ NameCheck checkNameForm(const std::string& name)
         i += len;
     }
     const std::string folded = foldAscii(name);
-    if (folded == "MANAGEMENT" || folded.rfind("SQLITE_", 0) == 0)
+    if (folded == "MANAGEMENT" || folded == foldAscii(sql::kKeysTable) || folded.rfind("SQLITE_", 0) == 0)
         return NameCheck::Reserved;
     return NameCheck::Ok;
 }

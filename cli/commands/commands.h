@@ -20,5 +20,10 @@ std::unique_ptr<Command> makeUseraddCommand();
 std::unique_ptr<Command> makePasswdCommand();
 std::unique_ptr<Command> makeImportCommand();
 std::unique_ptr<Command> makeExportCommand();
+std::unique_ptr<Command> makeProtectCommand();
+std::unique_ptr<Command> makeUnprotectCommand();
+
+// What protecting a book means for its user, said once it is protected (protect, useradd --protected).
+QString protectedNotice(const QString& user);
 
 }  // namespace cli

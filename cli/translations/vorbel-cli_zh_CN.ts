@@ -581,7 +581,72 @@
     </message>
 </context>
 <context>
+    <name>Protect</name>
+    <message>
+        <source>Protects the user&apos;s book: its entries are sealed under a key that only the user&apos;s password opens (the password is asked).</source>
+        <translation>保护用户的账本：条目用只有该用户口令才能打开的密钥加密（需输入口令）。</translation>
+    </message>
+    <message>
+        <source>the user whose book is protected</source>
+        <translation>账本受保护的用户</translation>
+    </message>
+    <message>
+        <source>The book of %1 is protected already; nothing changed.
+</source>
+        <translation>%1 的账本已受保护，没有更改任何内容。
+</translation>
+    </message>
+</context>
+<context>
+    <name>Protection</name>
+    <message>
+        <source>The book of %1 is protected now: its entries are sealed under a key that only %1&apos;s password opens.
+</source>
+        <translation>%1 的账本现已受保护：其条目用只有 %1 的口令才能打开的密钥加密。
+</translation>
+    </message>
+    <message>
+        <source>Older copies of the program cannot sign in as %1 and show only sealed texts.
+</source>
+        <translation>旧版本的程序不能以 %1 登陆，只会显示加密后的文字。
+</translation>
+    </message>
+    <message>
+        <source>A forgotten password cannot be recovered: the entries are lost with it.
+</source>
+        <translation>忘记的口令无法找回：条目将随之丢失。
+</translation>
+    </message>
+</context>
+<context>
+    <name>Unprotect</name>
+    <message>
+        <source>Turns a protected book back into a plain one, which opens everywhere again (the password is asked).</source>
+        <translation>取消账本的保护，使其在任何地方都能再次打开（需输入口令）。</translation>
+    </message>
+    <message>
+        <source>the user whose book is protected</source>
+        <translation>账本受保护的用户</translation>
+    </message>
+    <message>
+        <source>The book of %1 is not protected; nothing changed.
+</source>
+        <translation>%1 的账本没有受保护，没有更改任何内容。
+</translation>
+    </message>
+    <message>
+        <source>The book of %1 is no longer protected: it opens everywhere again, in any copy of the program and with the store&apos;s key alone.
+</source>
+        <translation>%1 的账本不再受保护：在任何副本中、仅凭数据库的密钥都能再次打开。
+</translation>
+    </message>
+</context>
+<context>
     <name>Useradd</name>
+    <message>
+        <source>protect the new user&apos;s book from the start (see protect)</source>
+        <translation>新用户的账本从一开始就受保护（见 protect）</translation>
+    </message>
     <message>
         <location filename="../commands/useradd.cpp" line="15"/>
         <source>Creates a user with an empty book, as the new-user window does; the password is asked twice.</source>

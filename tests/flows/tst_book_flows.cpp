@@ -1,4 +1,5 @@
 // Journeys through the account book that start and end at the login window.
+#include "accounts/accounts.h"
 #include "book/main_window.h"
 #include "app/book_handover.h"
 #include "app/startup.h"
@@ -9,6 +10,7 @@
 #include "signin/new_user_window.h"
 #include "tests/support/message_boxes.h"
 #include "tests/support/program_dir.h"
+#include "tests/support/protection.h"
 #include "tests/support/windows.h"
 
 #include <QAccessible>
@@ -44,6 +46,7 @@ private slots:
     {
         app::setupFonts();
         shell::setExitHandler([](int code) { exits().append(code); });
+        testsupport::lowerSealingCost();  // protected fixtures sign in many times
     }
     void cleanup()
     {
@@ -53,12 +56,22 @@ private slots:
                 delete w;
     }
 
-    // The new password is the one the next sign-in takes; the old one is refused.
+    // The new password is the one the next sign-in takes; the old one is refused. A protected
+    // book's key is wrapped again: the dump holds neither password nor any entry text.
+    void passwordChangeThenSignInAgain_data()
+    {
+        QTest::addColumn<bool>("protectedBook");
+        QTest::newRow("plain book") << false;
+        QTest::newRow("protected book") << true;
+    }
+
     void passwordChangeThenSignInAgain()
     {
+        QFETCH(bool, protectedBook);
         ProgramDir dir;
         dir.addUser(QStringLiteral("张三"), QStringLiteral("old"));
         dir.addEntry(QStringLiteral("张三"), QStringLiteral("mail"), QStringLiteral("m"), QString());
+        if (protectedBook) QVERIFY(testsupport::protectUser(dir, QStringLiteral("张三"), QStringLiteral("old")));
         MessageBoxes boxes;
         signin::LoginWindow login(dir.path());
         app::leadToTheBook(login);
@@ -74,9 +87,21 @@ private slots:
         QCOMPARE(boxes.texts(), (QStringList{"你确定更改？", "密码更改成功"}));
         QCOMPARE(b->标签1->text(), QStringLiteral("张三"));
         QCOMPARE(b->主界面_超级列表框->rowCount(), 1);
+        if (protectedBook) {
+            const QString dump = testsupport::dump(dir);
+            QVERIFY(!dump.contains(QStringLiteral("新的")));
+            QVERIFY(!dump.contains(QStringLiteral("'mail'")));
+            QVERIFY(dir.storedPassword(QStringLiteral("张三")).startsWith(QStringLiteral("$argon2id$")));
+        }
 
         b->主界面_返回按钮->click();
         QTRY_VERIFY(b.isNull());
+        if (protectedBook) {
+            // Leaving the book wiped its key: nothing in the process opens it now.
+            store::Connection c;
+            QVERIFY(c.open(dir.storePath(), store::kDatabasePassword));
+            QCOMPARE(accounts::listEntries(c, "张三").outcome, accounts::Outcome::Unreadable);
+        }
         boxes.clear();
         signIn(login, QStringLiteral("张三"), QStringLiteral("old"));
         QCOMPARE(boxes.texts(), QStringList{"您输入的口令错误！"});
@@ -84,6 +109,7 @@ private slots:
         signIn(login, QStringLiteral("张三"), QStringLiteral("新的"));
         QVERIFY(theBook());
         QVERIFY(login.isHidden());
+        QCOMPARE(theBook()->主界面_超级列表框->cellText(0, 1), QStringLiteral("mail"));
     }
 
     // A password typed or pasted past 16 bytes is cut as the login window cuts it, so the

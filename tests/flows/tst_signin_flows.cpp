@@ -7,6 +7,7 @@
 #include "signin/new_user_window.h"
 #include "tests/support/message_boxes.h"
 #include "tests/support/program_dir.h"
+#include "tests/support/protection.h"
 #include "tests/support/windows.h"
 
 #include <QAccessible>
@@ -37,7 +38,11 @@ class TestSigninFlows : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { app::setupFonts(); }
+    void initTestCase()
+    {
+        app::setupFonts();
+        testsupport::lowerSealingCost();  // protected fixtures sign in many times
+    }
     void cleanup()
     {
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -48,6 +53,8 @@ private slots:
     void returnThenAnotherUser();
     void ordinaryWordsAreNamesLikeAnyOther_data();
     void ordinaryWordsAreNamesLikeAnyOther();
+    void administrationChangesThePassword_data();
+    void administrationChangesThePassword();
     void linkOpensTheAdministrationWindowVisible_data();
     void linkOpensTheAdministrationWindowVisible();
 };
@@ -121,13 +128,17 @@ void TestSigninFlows::returnThenAnotherUser()
 void TestSigninFlows::ordinaryWordsAreNamesLikeAnyOther_data()
 {
     QTest::addColumn<QString>("name");
-    for (const char* word : {"Key", "Plan", "Window", "Action", "No", "Row"}) QTest::newRow(word) << word;
+    QTest::addColumn<bool>("protectedBook");
+    for (const char* word : {"Key", "Plan", "Window", "Action", "No", "Row"}) QTest::newRow(word) << word << false;
+    // The same journey once more with a protected book: the same messages, the texts sealed.
+    QTest::newRow("Window, protected book") << "Window" << true;
 }
 
 // Created, signed into, filled, changed, emptied and deleted like any name.
 void TestSigninFlows::ordinaryWordsAreNamesLikeAnyOther()
 {
     QFETCH(QString, name);
+    QFETCH(bool, protectedBook);
     ProgramDir dir;
     MessageBoxes boxes;
     signin::LoginWindow login(dir.path());
@@ -146,6 +157,7 @@ void TestSigninFlows::ordinaryWordsAreNamesLikeAnyOther()
     login.按钮1->click();
     QCOMPARE(boxes.texts(), QStringList{QStringLiteral("成功创建用户")});
     QVERIFY(dir.tableExists(name));
+    if (protectedBook) QVERIFY(testsupport::protectUser(dir, name, QStringLiteral("pw")));
 
     boxes.clear();
     signIn(login, name, QStringLiteral("pw"));
@@ -164,6 +176,10 @@ void TestSigninFlows::ordinaryWordsAreNamesLikeAnyOther()
     b->主界面_更改用户编辑框1->setText(QStringLiteral("post"));
     b->主界面_更改用户按钮1->click();
     QCOMPARE(accounts(b), (QStringList{"post", "bank"}));
+    if (protectedBook) {
+        for (const QString& row : dir.entries(name))
+            for (const QString& cell : row.split(QLatin1Char('|'))) QVERIFY2(cell.startsWith("vorbel-sealed:"), qPrintable(cell));
+    }
     b->主界面_超级列表框->selectionModel()->select(b->主界面_超级列表框->model()->index(1, 0),
                                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
     b->主界面_删除按钮->click();
@@ -189,6 +205,59 @@ void TestSigninFlows::ordinaryWordsAreNamesLikeAnyOther()
     QVERIFY(!boxes.texts().isEmpty());
     QVERIFY(dir.users().isEmpty());
     QVERIFY(!dir.tableExists(name));
+    QVERIFY(!dir.tableExists(QStringLiteral("management_keys")));  // the wrapped key went with the user
+}
+
+// The administration window changes a user's password; the new one signs in to the same book. A
+// protected book's key is wrapped again: the dump holds neither password nor any entry text.
+void TestSigninFlows::administrationChangesThePassword_data()
+{
+    QTest::addColumn<bool>("protectedBook");
+    QTest::newRow("plain book") << false;
+    QTest::newRow("protected book") << true;
+}
+
+void TestSigninFlows::administrationChangesThePassword()
+{
+    QFETCH(bool, protectedBook);
+    ProgramDir dir;
+    dir.addUser(QStringLiteral("alice"), QStringLiteral("Old-Alice-Pw"));
+    dir.addEntry(QStringLiteral("alice"), QStringLiteral("alice-account"), QStringLiteral("Alice-Secret-3"),
+                 QStringLiteral("alice-note"));
+    if (protectedBook) QVERIFY(testsupport::protectUser(dir, QStringLiteral("alice"), QStringLiteral("Old-Alice-Pw")));
+    MessageBoxes boxes;
+    signin::LoginWindow login(dir.path());
+    app::leadToTheBook(login);
+    login.show();
+    QTimer::singleShot(0, &login, [] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* d = qobject_cast<signin::AdminWindow*>(w); d && d->isVisible()) {
+                d->管理_超级列表框->setCurrentItem(d->管理_超级列表框->findItems(QStringLiteral("alice"), Qt::MatchExactly).first());
+                d->管理口令更改_按钮->click();
+                d->管理_编辑框1->setText(QStringLiteral("Old-Alice-Pw"));
+                d->管理口令更改次终_按钮->click();
+                d->管理_编辑框2->setText(QStringLiteral("New-Alice-Pw"));
+                d->管理_编辑框3->setText(QStringLiteral("New-Alice-Pw"));
+                d->管理口令更改最终_按钮1->click();
+                d->管理退出_按钮->click();
+            }
+        }
+    });
+    login.openAdministrationWindow();
+    QCOMPARE(boxes.texts(), (QStringList{"你确定更改？", "更改成功"}));
+    if (protectedBook) {
+        const QString dump = testsupport::dump(dir);
+        for (const char* text : {"Old-Alice-Pw", "New-Alice-Pw", "alice-account", "Alice-Secret-3", "alice-note"})
+            QVERIFY2(!dump.contains(QLatin1String(text)), text);
+    }
+    boxes.clear();
+    signIn(login, QStringLiteral("alice"), QStringLiteral("Old-Alice-Pw"));
+    QCOMPARE(boxes.texts(), QStringList{"您输入的口令错误！"});
+    signIn(login, QStringLiteral("alice"), QStringLiteral("New-Alice-Pw"));
+    book::MainWindow* b = theBook();
+    QVERIFY(b);
+    QCOMPARE(accounts(b), QStringList{"alice-account"});
+    QCOMPARE(b->主界面_超级列表框->cellText(0, 2), QStringLiteral("Alice-Secret-3"));
 }
 
 void TestSigninFlows::linkOpensTheAdministrationWindowVisible_data()

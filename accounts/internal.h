@@ -1,0 +1,124 @@
+// What the account core's actions share: outcomes from the store's failures, the transaction,
+// the user's own table, and a protected book's seal. Not for front ends.
+#pragma once
+
+#include "accounts/protection.h"
+#include "store/protected_statements.h"
+#include "store/statements.h"
+
+#include <string>
+
+namespace accounts::internal {
+
+inline Outcome fromFailure(store::Failure failure)
+{
+    switch (failure) {
+    case store::Failure::None:
+        return Outcome::Done;
+    case store::Failure::Busy:
+        return Outcome::Busy;
+    case store::Failure::Damaged:
+        return Outcome::Damaged;
+    case store::Failure::Unreadable:
+        return Outcome::Unreadable;
+    case store::Failure::Full:
+        return Outcome::Full;
+    case store::Failure::Refused:
+        break;
+    }
+    return Outcome::Refused;
+}
+
+// A read that failed: why, as the connection says (never Done).
+inline Outcome readFailure(const store::Connection& c)
+{
+    const Outcome o = fromFailure(c.lastFailure());
+    return o == Outcome::Done ? Outcome::Refused : o;
+}
+
+// A change the store did not carry out; a file that cannot be written says so.
+inline Outcome writeFailure(const store::Connection& c)
+{
+    const Outcome o = readFailure(c);
+    return o == Outcome::Refused && c.isReadOnly() ? Outcome::ReadOnly : o;
+}
+
+// One unit of work: begun at once under the write lock, rolled back on every way out but commit.
+class Transaction {
+public:
+    explicit Transaction(store::Connection& c) : c_(c), begun_(c.begin()) {}
+    ~Transaction()
+    {
+        if (begun_ && !committed_)
+            c_.rollback();
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    bool begun() const { return begun_; }
+    bool commit()
+    {
+        committed_ = begun_ && c_.commit();
+        return committed_;
+    }
+
+private:
+    store::Connection& c_;
+    bool begun_ = false;
+    bool committed_ = false;
+};
+
+// Statements naming a table reach any table whose name differs only in letter case, which may be
+// another user's (an older store can list a user without a table of their own). So the entry
+// table counts only when it is named exactly like the user, and the name is one a user could be
+// given: an identifier, neither the user directory nor one of the store's own.
+inline Outcome ownTable(store::Connection& c, const std::string& user)
+{
+    if (store::checkNameForm(user) != store::NameCheck::Ok)
+        return Outcome::NoSuchUser;
+    if (store::tableExistsExactly(c, user))
+        return Outcome::Done;
+    const Outcome o = fromFailure(c.lastFailure());
+    return o == Outcome::Done ? Outcome::NoSuchUser : o;
+}
+
+// A user's protection as the store has it now (read under the caller's transaction): Done with
+// `on` false for a plain book; Done with `on`, the wrapped key and its check, for a protected one;
+// or the store's failure.
+struct Seal {
+    Outcome outcome = Outcome::Done;
+    bool on = false;
+    std::string wrapped;
+    std::string check;
+};
+Seal readSeal(store::Connection& c, const std::string& user);
+
+// The data key a protected book is sealed under, when this process opened it with the password;
+// nullptr otherwise (never signed in here, or the book was sealed afresh elsewhere since).
+const DataKey* keyFor(const std::string& user, const Seal& seal);
+
+// Removes the user's wrapped key, if any, and the table of keys once it holds none, so that a store
+// whose last protected book is gone is the store it was: false when the store refused.
+bool dropKey(store::Connection& c, const std::string& user);
+
+// Checks the password against a protected user's verifier and opens the data key, both whatever
+// the password (the same work for a wrong one); on Done the key is kept for this process.
+// WrongPassword, Damaged (verifier, wrapped key or key check damaged) or Refused (no memory).
+Outcome openWithPassword(const std::string& user, const std::string& verifier, const Seal& seal,
+                         const std::string& password);
+
+// While it lives, what the connection deletes or overwrites is zeroed in the file, so that texts
+// and keys a protected book replaced are not left readable in free space.
+class SecureDelete {
+public:
+    explicit SecureDelete(store::Connection& c);
+    ~SecureDelete();
+    SecureDelete(const SecureDelete&) = delete;
+    SecureDelete& operator=(const SecureDelete&) = delete;
+
+private:
+    store::Connection& c_;
+    bool wasOn_ = true;
+};
+
+}  // namespace accounts::internal

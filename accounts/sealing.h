@@ -1,0 +1,174 @@
+// Protected books: a user's entry texts sealed under a random data key that only the user's
+// password opens. No Qt here; every primitive is libsodium's.
+//
+// In the store a protected user has
+//   - a verifier instead of the password in the user directory: Argon2id's own text
+//     ("$argon2id$v=19$m=...,t=...,p=1$<salt>$<hash>"), far longer than the 16 bytes a sign-in
+//     password may have, so no typed password ever equals it;
+//   - the data key, wrapped under a key that Argon2id derives from the password with a salt of its
+//     own, as one text (wrapDataKey);
+//   - each entry text sealed with XChaCha20-Poly1305 under the data key, the entry's number and
+//     column as associated data, stored as text in its TEXT or NOTE column (sealCell).
+// Numbers stay plain.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace accounts {
+
+// Memory from sodium_malloc: locked (kept out of swap where the system allows), fenced by guard
+// pages, and wiped when freed. For keys and opened texts. Move-only.
+class SecureBuffer {
+public:
+    SecureBuffer() = default;
+    explicit SecureBuffer(std::size_t size);  // zero-filled; throws std::bad_alloc
+    ~SecureBuffer();
+    SecureBuffer(SecureBuffer&& other) noexcept;
+    SecureBuffer& operator=(SecureBuffer&& other) noexcept;
+    SecureBuffer(const SecureBuffer&) = delete;
+    SecureBuffer& operator=(const SecureBuffer&) = delete;
+
+    unsigned char* data() { return data_; }
+    const unsigned char* data() const { return data_; }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    std::string_view view() const { return {reinterpret_cast<const char*>(data_), size_}; }
+
+private:
+    unsigned char* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+// Argon2id's cost: passes over memory, and memory in bytes. Both are written into every
+// verifier and wrapped key, so raising kSignInCost later leaves existing ones working.
+struct PwhashCost {
+    unsigned long long ops = 0;
+    std::size_t memBytes = 0;
+};
+// libsodium's level for interactive sign-in (2 passes, 64 MiB): a sign-in runs it twice, once for
+// the verifier and once for the data key (figures in the README).
+extern const PwhashCost kSignInCost;
+// The least Argon2id accepts: for test fixtures that sign in many times, never for real books.
+extern const PwhashCost kLeastCost;
+
+// --- the verifier in the user directory ---
+
+// Empty when memory for the derivation could not be had.
+std::string makeVerifier(std::string_view password, PwhashCost cost = kSignInCost);
+
+// Argon2id runs at the verifier's own cost whether the password is right or wrong; the hashes
+// are compared in constant time. Malformed: not an Argon2id verifier this program made (a plain
+// password, a damaged text, one too long for libsodium to take).
+enum class VerifierCheck { Match, Mismatch, Malformed };
+VerifierCheck checkVerifier(std::string_view verifier, std::string_view password);
+
+// The text has a verifier's shape (prefix and length); no derivation runs.
+bool looksLikeVerifier(std::string_view text);
+
+// True when a well-formed verifier was made at another cost than `cost` (to be made again at the
+// next sign-in that has the password).
+bool verifierBelowCost(std::string_view verifier, PwhashCost cost = kSignInCost);
+
+// --- the data key ---
+
+inline constexpr std::size_t kDataKeyBytes = 32;
+
+struct UnwrapResult;
+
+class DataKey {
+public:
+    static DataKey random();  // from the system's random source
+    const unsigned char* bytes() const { return key_.data(); }
+    bool operator==(const DataKey& other) const;  // constant time (tests)
+
+private:
+    DataKey();
+    friend UnwrapResult unwrapDataKey(std::string_view wrapped, std::string_view password);
+    SecureBuffer key_;
+};
+
+// "$vorbel-key$v=1$m=<KiB>,t=<passes>$<salt>$<nonce and sealed key>" (base64 parts). Empty when
+// memory for the derivation could not be had.
+std::string wrapDataKey(const DataKey& key, std::string_view password, PwhashCost cost = kSignInCost);
+
+// Opened: `key` holds the data key. WrongKey: the password derives another key, or the sealed key
+// was changed (the two look the same). Malformed: not a wrapped key this program wrote; nothing
+// is derived then.
+enum class Unwrap { Opened, WrongKey, Malformed, NoMemory };
+struct UnwrapResult {
+    Unwrap outcome = Unwrap::Malformed;
+    std::optional<DataKey> key;
+};
+UnwrapResult unwrapDataKey(std::string_view wrapped, std::string_view password);
+
+// The cost a wrapped key was made with (malformed: nullopt).
+std::optional<PwhashCost> wrappedCost(std::string_view wrapped);
+
+// A short text that tells data keys apart without telling anything of them (BLAKE2b keyed with the
+// data key over a fixed label): a process holding a key sees whether the book is still sealed
+// under it, though its password has changed meanwhile.
+std::string keyCheck(const DataKey& key);
+
+// A sign-in: the verifier is checked and the data key unwrapped side by side, on two threads,
+// whether the password is right or wrong, so both take the same time. Damaged: the verifier is
+// malformed, or it matches and the wrapped key does not open with the same password.
+enum class BookOpening { Opened, WrongPassword, Damaged, NoMemory };
+struct OpenedBook {
+    BookOpening outcome = BookOpening::Damaged;
+    std::optional<DataKey> key;
+};
+OpenedBook openBook(std::string_view verifier, std::string_view wrapped, std::string_view password);
+
+// --- sealed cells ---
+
+// The three entry texts; the value is what goes into the associated data.
+enum class Column : unsigned char { Account = 1, Password = 2, Note = 3 };
+
+// A cell's associated data is its column and its entry's number as the store gives it (the
+// decimal digits of ID, or whatever text a damaged ID holds), so that a cell opens only in the
+// row and column it was sealed for.
+
+// Every sealed cell begins with this, so an older copy of the program shows a recognisable text
+// and a dump tells sealed from plain.
+inline constexpr std::string_view kSealedPrefix = "vorbel-sealed:";
+
+// kSealedPrefix + base64(24-byte random nonce, ciphertext and tag). Empty texts are sealed too.
+std::string sealCell(const DataKey& key, std::string_view entry, Column column, std::string_view plain);
+
+bool isSealed(std::string_view cell);
+
+// The most bytes `sealed` can open to; nullopt when it is no sealed cell.
+std::optional<std::size_t> openedSizeBound(std::string_view sealed);
+
+// Opens one cell into `out` (at least openedSizeBound bytes) and gives the opened length;
+// nullopt when the cell is no sealed text, was changed, belongs to another entry or column, or
+// was sealed under another key. `out` holds nothing of it then.
+std::optional<std::size_t> openCell(const DataKey& key, std::string_view entry, Column column, std::string_view sealed,
+                                    unsigned char* out);
+
+// One cell opened into memory of its own (the change check, single reads).
+std::optional<SecureBuffer> openCell(const DataKey& key, std::string_view entry, Column column, std::string_view sealed);
+
+// Many opened texts in one secure buffer, one span each: a listing of 10,000 entries is one
+// locked allocation, not 30,000.
+class OpenedTexts {
+public:
+    // capacity: the sum of openedSizeBound over the cells to be opened.
+    explicit OpenedTexts(std::size_t capacity);
+    // Appends the opened text; false (nothing appended) when the cell does not open or no room is left.
+    bool open(const DataKey& key, std::string_view entry, Column column, std::string_view sealed);
+    std::size_t count() const { return spans_.size(); }
+    std::string_view operator[](std::size_t i) const;
+
+private:
+    SecureBuffer buffer_;
+    std::size_t used_ = 0;
+    std::vector<std::pair<std::size_t, std::size_t>> spans_;  // offset, length
+};
+
+}  // namespace accounts

@@ -1,0 +1,28 @@
+// The statements of protected books (accounts/protection.h). No Qt.
+#pragma once
+
+#include <string>
+
+namespace store::sql {
+
+// Protected books (accounts/sealing.h): the wrapped data keys, one row per protected user, in a
+// table of their own whose name the user-name rule reserves.
+inline constexpr const char* kKeysTable = "management_keys";
+std::string keysTableCreate();  // when it is not there yet
+std::string keyLookup(const std::string& name);  // wrapped, keycheck
+std::string keyInsert(const std::string& name, const std::string& wrapped, const std::string& check);
+std::string keyRewrap(const std::string& name, const std::string& wrapped);
+std::string keyDelete(const std::string& name);
+std::string keyCount();
+std::string keysTableDrop();
+// Every row of an entry table with its rowid, which tells apart rows that share a number, and the
+// update of one such row (protecting and unprotecting a book rewrite every row in place).
+std::string entryRows(const std::string& table);  // rowid, ID, 用户名, 口令, 备注
+std::string entryRowUpdate(const std::string& table, const std::string& rowid, const std::string& user,
+                           const std::string& password, const std::string& note);
+// Freed space is overwritten, so that texts a protection replaced are not left in free pages:
+// the setting read (a query), and set.
+std::string secureDelete();
+std::string secureDelete(bool on);
+
+}  // namespace store::sql

@@ -1,0 +1,308 @@
+// Protected books through the account core, on real stores, checked in the stock sqlcipher shell's
+// dump: what it must not hold, and what must stay as it was.
+#include "accounts/protection.h"
+#include "store/protected_statements.h"
+#include "tests/support/protection.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+using accounts::Outcome;
+using testsupport::ProgramDir;
+
+Q_DECLARE_METATYPE(accounts::Outcome)
+
+namespace {
+
+std::string s(const QString& q)
+{
+    return q.toStdString();
+}
+
+const QStringList kAliceTexts{"alice-mail", "Mail-Pw-7731", "private note one", "alice-bank", "Bank-Pw-9012",
+                              "second note 备注"};
+
+// alice (to be protected, password "Secret-Alice-16") with two entries; bob, plain, beside her.
+struct Store {
+    ProgramDir dir;
+    store::Connection c;
+    Store()
+    {
+        dir.addUser("alice", "Secret-Alice-16");
+        dir.addEntry("alice", kAliceTexts[0], kAliceTexts[1], kAliceTexts[2]);
+        dir.addEntry("alice", kAliceTexts[3], kAliceTexts[4], kAliceTexts[5]);
+        dir.addUser("bob", "bob-pw");
+        dir.addEntry("bob", "bob-mail", "bob-secret", "bob note");
+        c.open(dir.storePath(), store::kDatabasePassword);
+    }
+    QStringList list(const std::string& user)
+    {
+        QStringList out;
+        for (const accounts::Entry& e : accounts::listEntries(c, user).entries)
+            out << QString::fromStdString(e.number + "|" + e.account + "|" + e.password + "|" + e.note);
+        return out;
+    }
+};
+
+// The dump's lines that concern bob: his user row and his table.
+QStringList bobLines(const QString& dump)
+{
+    return dump.split('\n').filter(QRegularExpression(QStringLiteral("bob")));
+}
+
+// What the dump holds of alice's secrets (none is the goal).
+QStringList secretsIn(const QString& dump, const QString& password)
+{
+    QStringList found;
+    for (const QString& text : kAliceTexts + QStringList{password})
+        if (dump.contains(text))
+            found << text;
+    return found;
+}
+
+const QStringList kAliceListed{"1|alice-mail|Mail-Pw-7731|private note one", "2|alice-bank|Bank-Pw-9012|second note 备注"};
+
+}  // namespace
+
+class TestProtection : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { accounts::setSealingCost(accounts::kLeastCost); }
+    void cleanup() { accounts::signOut(); }
+    void journeys_data();
+    void journeys();
+    void entryActions();
+    void damage_data();
+    void damage();
+    void refusals();
+    void deletingTheUserTakesTheKey();
+    void keysTableNameIsReserved();
+};
+
+enum class Journey { Protect, Create, ProtectThenPassword, ProtectThenUnprotect, ProtectTwice };
+Q_DECLARE_METATYPE(Journey)
+
+void TestProtection::journeys_data()
+{
+    QTest::addColumn<Journey>("journey");
+    QTest::addColumn<bool>("sealedAtEnd");
+    QTest::newRow("protect") << Journey::Protect << true;
+    QTest::newRow("useradd --protected") << Journey::Create << true;
+    QTest::newRow("protect, then a password change") << Journey::ProtectThenPassword << true;
+    QTest::newRow("protect, then unprotect") << Journey::ProtectThenUnprotect << false;
+    QTest::newRow("protect twice: the second changes nothing") << Journey::ProtectTwice << true;
+}
+
+void TestProtection::journeys()
+{
+    QFETCH(Journey, journey);
+    QFETCH(bool, sealedAtEnd);
+    Store st;
+    const QString before = testsupport::dump(st.dir);
+    QVERIFY(before.contains("Secret-Alice-16"));
+    QString password = "Secret-Alice-16";
+
+    switch (journey) {
+    case Journey::Protect:
+        QCOMPARE(accounts::protectUser(st.c, "alice", "Secret-Alice-16"), Outcome::Done);
+        break;
+    case Journey::Create:
+        QCOMPARE(accounts::createProtectedUser(st.c, "carol", "Carol-Pw-4410", "Carol-Pw-4410").outcome, Outcome::Done);
+        QCOMPARE(accounts::checkSignIn(st.c, "carol", "Carol-Pw-4410"), Outcome::Done);
+        QCOMPARE(accounts::addEntry(st.c, "carol", "carol-account", "carol-secret", "carol note").outcome, Outcome::Done);
+        QVERIFY(!testsupport::dump(st.dir).contains("Carol-Pw-4410"));
+        QVERIFY(!testsupport::dump(st.dir).contains("carol-secret"));
+        QCOMPARE(st.list("carol"), QStringList{"1|carol-account|carol-secret|carol note"});
+        QCOMPARE(accounts::protectUser(st.c, "alice", "Secret-Alice-16"), Outcome::Done);
+        break;
+    case Journey::ProtectThenPassword:
+        QCOMPARE(accounts::protectUser(st.c, "alice", "Secret-Alice-16"), Outcome::Done);
+        QCOMPARE(accounts::checkSignIn(st.c, "alice", "Secret-Alice-16"), Outcome::Done);
+        QCOMPARE(accounts::setPassword(st.c, "alice", "New-Alice-Pw", "New-Alice-Pw"), Outcome::Done);
+        password = "New-Alice-Pw";
+        QVERIFY(!testsupport::dump(st.dir).contains("Secret-Alice-16"));
+        break;
+    case Journey::ProtectThenUnprotect:
+        QCOMPARE(accounts::protectUser(st.c, "alice", "Secret-Alice-16"), Outcome::Done);
+        QCOMPARE(accounts::unprotectUser(st.c, "alice", "wrong"), Outcome::WrongPassword);
+        QCOMPARE(accounts::unprotectUser(st.c, "alice", "Secret-Alice-16"), Outcome::Done);
+        break;
+    case Journey::ProtectTwice: {
+        QCOMPARE(accounts::protectUser(st.c, "alice", "Secret-Alice-16"), Outcome::Done);
+        const QString once = testsupport::dump(st.dir);
+        QCOMPARE(accounts::protectUser(st.c, "alice", "Secret-Alice-16"), Outcome::Done);
+        QCOMPARE(testsupport::dump(st.dir), once);
+        break;
+    }
+    }
+
+    const QString after = testsupport::dump(st.dir);
+    // bob beside is stored exactly as before, whatever happened to alice's book.
+    QCOMPARE(bobLines(after), bobLines(before));
+    QCOMPARE(st.list("bob"), QStringList{"1|bob-mail|bob-secret|bob note"});
+    if (sealedAtEnd) {
+        QCOMPARE(secretsIn(after, password), QStringList());
+        QCOMPARE(secretsIn(after, "Secret-Alice-16"), QStringList());
+        QVERIFY(accounts::isProtected(st.c, "alice").on);
+    } else {
+        QCOMPARE(after, before);  // unprotected: byte for byte the store it was
+        QVERIFY(!accounts::isProtected(st.c, "alice").on);
+    }
+    // The book opens with the password and lists as it was; numbers stay plain.
+    accounts::signOut();
+    QCOMPARE(accounts::checkSignIn(st.c, "alice", "Secret-Alice-1"), Outcome::WrongPassword);
+    QCOMPARE(accounts::checkSignIn(st.c, "alice", s(password)), Outcome::Done);
+    QCOMPARE(st.list("alice"), kAliceListed);
+    QCOMPARE(st.dir.entries("alice").size(), 2);
+    if (sealedAtEnd) {
+        for (const QString& raw : st.dir.entries("alice"))
+            QVERIFY(raw.startsWith("vorbel-sealed:"));
+    }
+}
+
+// Every entry action works on a protected book as on a plain one, and seals what it writes.
+void TestProtection::entryActions()
+{
+    Store st;
+    QVERIFY(testsupport::protectUser(st.dir, "alice", "Secret-Alice-16"));
+    QCOMPARE(accounts::checkSignIn(st.c, "alice", "Secret-Alice-16"), Outcome::Done);
+    const accounts::Added added = accounts::addEntry(st.c, "alice", "new-account", "New-Secret-1", "new note");
+    QCOMPARE(added.outcome, Outcome::Done);
+    QCOMPARE(added.number, std::string("3"));
+    const accounts::Entry first{"1", "alice-mail", "Mail-Pw-7731", "private note one"};
+    // The listed-entry check compares the opened texts.
+    const accounts::Entry stale{"1", "alice-mail", "not what is stored", "private note one"};
+    QCOMPARE(accounts::changeEntry(st.c, "alice", stale, "x", "y", "z"), Outcome::ChangedMeanwhile);
+    QCOMPARE(accounts::changeEntry(st.c, "alice", first, "changed-account", "Changed-Secret", ""), Outcome::Done);
+    QCOMPARE(accounts::deleteEntry(st.c, "alice", {"2", "alice-bank", "Bank-Pw-9012", "second note 备注"}),
+             Outcome::Done);
+    QCOMPARE(st.list("alice"), (QStringList{"1|changed-account|Changed-Secret|", "3|new-account|New-Secret-1|new note"}));
+    const QString dump = testsupport::dump(st.dir);
+    for (const char* text : {"changed-account", "Changed-Secret", "new-account", "New-Secret-1", "new note"})
+        QVERIFY2(!dump.contains(text), text);
+    QCOMPARE(accounts::deleteAllEntries(st.c, "alice"), Outcome::Done);
+    QCOMPARE(st.list("alice"), QStringList());
+    QCOMPARE(accounts::addEntry(st.c, "alice", "again", "pw", "").number, std::string("1"));
+}
+
+enum class Harm { CellsSwappedBetweenRows, CellsSwappedBetweenColumns, CellChanged, PlainText, Null, Verifier,
+                  WrappedKey, KeyCheck };
+Q_DECLARE_METATYPE(Harm)
+
+void TestProtection::damage_data()
+{
+    QTest::addColumn<Harm>("harm");
+    QTest::addColumn<Outcome>("signIn");
+    QTest::addColumn<int>("row");  // the entry harmed
+    QTest::newRow("passwords of two rows swapped") << Harm::CellsSwappedBetweenRows << Outcome::Done << 2;
+    QTest::newRow("account and password swapped") << Harm::CellsSwappedBetweenColumns << Outcome::Done << 1;
+    QTest::newRow("one character of a cell changed") << Harm::CellChanged << Outcome::Done << 2;
+    QTest::newRow("a plain text put in") << Harm::PlainText << Outcome::Done << 1;
+    QTest::newRow("a cell emptied (NULL)") << Harm::Null << Outcome::Done << 2;
+    QTest::newRow("verifier damaged") << Harm::Verifier << Outcome::Damaged << 0;
+    QTest::newRow("wrapped key damaged") << Harm::WrappedKey << Outcome::Damaged << 0;
+    QTest::newRow("key check of another key") << Harm::KeyCheck << Outcome::Damaged << 0;
+}
+
+// A sealed text that does not open is damage: nothing listed, nothing written.
+void TestProtection::damage()
+{
+    QFETCH(Harm, harm);
+    QFETCH(Outcome, signIn);
+    QFETCH(int, row);
+    Store st;
+    QVERIFY(testsupport::protectUser(st.dir, "alice", "Secret-Alice-16"));
+    const QString sql = [&] {
+        switch (harm) {
+        case Harm::CellsSwappedBetweenRows:
+            return QStringLiteral("update alice set 口令=(select 口令 from alice where ID=3-alice.ID)");
+        case Harm::CellsSwappedBetweenColumns:
+            return QStringLiteral("update alice set 口令=用户名, 用户名=口令 where ID=1");
+        case Harm::CellChanged:
+            return QStringLiteral("update alice set 备注=substr(备注,1,30)||(case substr(备注,31,1) when 'A' then 'B' "
+                                  "else 'A' end)||substr(备注,32) where ID=2");
+        case Harm::PlainText:
+            return QStringLiteral("update alice set 备注='plain' where ID=1");
+        case Harm::Null:
+            return QStringLiteral("update alice set 用户名=NULL where ID=2");
+        case Harm::Verifier:
+            return QStringLiteral("update management set password1=substr(password1,1,40) where username='alice'");
+        case Harm::WrappedKey:
+            return QStringLiteral("update management_keys set wrapped=substr(wrapped,1,60)||'AAAA'||substr(wrapped,65)");
+        case Harm::KeyCheck:
+            return QStringLiteral("update management_keys set keycheck='AAAAAAAAAAAAAAAAAAAAAA=='");
+        }
+        return QString();
+    }();
+    QVERIFY(st.dir.exec(sql));
+    const QString harmed = testsupport::dump(st.dir);
+
+    QCOMPARE(accounts::checkSignIn(st.c, "alice", "Secret-Alice-16"), signIn);
+    if (signIn == Outcome::Done) {
+        QCOMPARE(accounts::listEntries(st.c, "alice").outcome, Outcome::Damaged);
+        QCOMPARE(accounts::listEntries(st.c, "alice").entries.size(), std::size_t{0});
+        const QStringList shown = kAliceListed.at(row - 1).split('|');
+        const accounts::Entry entry{s(shown[0]), s(shown[1]), s(shown[2]), s(shown[3])};
+        QCOMPARE(accounts::changeEntry(st.c, "alice", entry, "a", "b", "c"), Outcome::Damaged);
+        QCOMPARE(accounts::deleteEntry(st.c, "alice", entry), Outcome::Damaged);
+        QCOMPARE(testsupport::dump(st.dir), harmed);
+    }
+    // Unprotecting a damaged book writes nothing either.
+    const QString now = testsupport::dump(st.dir);
+    QCOMPARE(accounts::unprotectUser(st.c, "alice", "Secret-Alice-16"), Outcome::Damaged);
+    QCOMPARE(testsupport::dump(st.dir), now);
+}
+
+void TestProtection::refusals()
+{
+    Store st;
+    const QString before = testsupport::dump(st.dir);
+    QCOMPARE(accounts::protectUser(st.c, "alice", "wrong"), Outcome::WrongPassword);
+    QCOMPARE(accounts::protectUser(st.c, "alice", ""), Outcome::EmptyPassword);
+    QCOMPARE(accounts::protectUser(st.c, "carol", "x"), Outcome::NoSuchUser);
+    QCOMPARE(accounts::unprotectUser(st.c, "bob", "bob-pw"), Outcome::Done);  // plain already
+    QCOMPARE(testsupport::dump(st.dir), before);
+
+    QVERIFY(testsupport::protectUser(st.dir, "alice", "Secret-Alice-16"));
+    // Not opened in this process: no entry action, no password change.
+    QCOMPARE(accounts::listEntries(st.c, "alice").outcome, Outcome::Unreadable);
+    QCOMPARE(accounts::addEntry(st.c, "alice", "a", "p", "n").outcome, Outcome::Unreadable);
+    QCOMPARE(accounts::setPassword(st.c, "alice", "x", "x"), Outcome::Unreadable);
+    // A wrong password at sign-in opens nothing; another user's sign-in forgets the key.
+    QCOMPARE(accounts::checkSignIn(st.c, "alice", "Secret-Alice-1"), Outcome::WrongPassword);
+    QCOMPARE(accounts::listEntries(st.c, "alice").outcome, Outcome::Unreadable);
+    QCOMPARE(accounts::checkSignIn(st.c, "alice", "Secret-Alice-16"), Outcome::Done);
+    QCOMPARE(accounts::checkSignIn(st.c, "bob", "bob-pw"), Outcome::Done);
+    QCOMPARE(accounts::listEntries(st.c, "alice").outcome, Outcome::Unreadable);
+    // The administration window's check opens the book for the password change that follows.
+    QCOMPARE(accounts::checkPassword(st.c, "alice", "nope"), Outcome::WrongPassword);
+    QCOMPARE(accounts::checkPassword(st.c, "alice", "Secret-Alice-16"), Outcome::Done);
+    QCOMPARE(accounts::setPassword(st.c, "alice", "Admin-Set-Pw", "Admin-Set-Pw"), Outcome::Done);
+    QCOMPARE(secretsIn(testsupport::dump(st.dir), "Admin-Set-Pw"), QStringList());
+    // An older copy compares texts: the verifier is no password one can type.
+    QVERIFY(st.dir.storedPassword("alice").size() > 16);
+}
+
+void TestProtection::deletingTheUserTakesTheKey()
+{
+    Store st;
+    QVERIFY(testsupport::protectUser(st.dir, "alice", "Secret-Alice-16"));
+    QCOMPARE(accounts::deleteUser(st.c, "alice"), Outcome::Done);
+    QVERIFY(!st.dir.tableExists("alice"));
+    QVERIFY(!testsupport::dump(st.dir).contains("'alice'"));
+    // A new alice is a plain user like any other.
+    QCOMPARE(accounts::createUser(st.c, "alice", "pw2", "pw2").outcome, Outcome::Done);
+    QCOMPARE(accounts::checkSignIn(st.c, "alice", "pw2"), Outcome::Done);
+    QVERIFY(!accounts::isProtected(st.c, "alice").on);
+}
+
+void TestProtection::keysTableNameIsReserved()
+{
+    QCOMPARE(store::checkNewUserName(store::sql::kKeysTable), store::NameCheck::Reserved);
+    QCOMPARE(store::checkNewUserName("Management_Keys"), store::NameCheck::Reserved);
+    QCOMPARE(store::checkNewUserName("management_key"), store::NameCheck::Ok);
+}
+
+QTEST_GUILESS_MAIN(TestProtection)
+#include "tst_protection.moc"
