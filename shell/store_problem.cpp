@@ -1,6 +1,9 @@
 #include "shell/store_problem.h"
 
+#include "store/backup.h"
+
 #include <QDir>
+#include <QFile>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QThread>
@@ -14,7 +17,16 @@ QString storeBusyText()
 
 QString storeDamagedText(const QString& storePath)
 {
-    return QStringLiteral("数据库文件已损坏：%1\n请用备份的副本替换此文件。").arg(QDir::toNativeSeparators(storePath));
+    const std::string copy = store::backup::newestSoundCopy(QFile::encodeName(storePath).toStdString());
+    return storeDamagedText(storePath, QFile::decodeName(QByteArray::fromStdString(copy)));
+}
+
+QString storeDamagedText(const QString& storePath, const QString& soundCopy)
+{
+    QString text = QStringLiteral("数据库文件已损坏：%1\n请用备份的副本替换此文件。").arg(QDir::toNativeSeparators(storePath));
+    if (!soundCopy.isEmpty())
+        text += QStringLiteral("\n最近一份完好的备份：%1").arg(QDir::toNativeSeparators(soundCopy));
+    return text;
 }
 
 QString storeUnreadableText(const QString& storePath)

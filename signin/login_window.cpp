@@ -2,6 +2,7 @@
 
 #include "assets/pixels.h"
 #include "book/main_window.h"
+#include "shell/daily_backup.h"
 #include "shell/files.h"
 #include "shell/message_box.h"
 #include "shell/skin.h"
@@ -294,6 +295,7 @@ void LoginWindow::signIn()
         }
         action.reset();
         book->show();
+        shell::DailyBackup::of(this).afterSignIn(store::storePath(programDir_.bytes()), book);
         break;
     }
     }

@@ -132,12 +132,13 @@ Check runCheck(sqlite3* db, Depth depth)
             c.problems.push_back(line);
     }
     if (rc != SQLITE_DONE) {
-        Health h = healthOf(sqlite3_extended_errcode(db));
-        // A page that cannot be decrypted reads as "not a database" in the middle of a file
-        // whose first page opened: that is damage.
-        if (h == Health::NotAStore || h == Health::Sound)
-            h = Health::Damaged;
-        c.health = h;
+        // A page that cannot be decrypted, in a file whose first page opened, is damage, whatever
+        // the library calls it ("not a database" on 3, a plain error on 4).
+        const Health h = healthOf(sqlite3_extended_errcode(db));
+        c.health = h == Health::Busy || (h == Health::Unreadable && c.problems.empty()
+                                         && (sqlite3_extended_errcode(db) & 0xff) != SQLITE_ERROR)
+                       ? h
+                       : Health::Damaged;
         c.problems.emplace_back(sqlite3_errmsg(db));
     } else {
         c.health = c.problems.empty() ? Health::Sound : Health::Damaged;
@@ -155,6 +156,7 @@ CopyFailure failureOfErrno(int e)
     case EACCES:
     case EPERM:
     case EROFS:
+    case ENOTDIR:  // a file where the folder should be
         return CopyFailure::NoAccess;
     default:
         return CopyFailure::Other;

@@ -124,7 +124,10 @@ private slots:
         else if (file == QLatin1String("missing"))
             QVERIFY(QFile::remove(q(book.store())));
         const Check c = checkStore(book.store(), Depth(depth));
-        QCOMPARE(int(c.health), expected);
+        QStringList said;
+        for (const std::string& p : c.problems)
+            said << q(p);
+        QVERIFY2(int(c.health) == expected, qPrintable(QString::number(int(c.health)) + ": " + said.join('|')));
         QCOMPARE(c.problems.empty(), expected == int(Health::Sound));
     }
 
