@@ -3,11 +3,14 @@
 #include "shell/startup.h"
 #include "shell/window_layer.h"
 #include "signin/login_window.h"
+#include "store/undumpable.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
+    // Before any password is in memory: no core file, no reading by other processes.
+    store::makeUndumpable();
     // The login window's first edit box makes Qt read the font configuration; read here, beside
     // QApplication's start, it is ready by then.
     std::thread fontConfiguration = shell::loadFontConfigurationAhead();
