@@ -2,6 +2,7 @@
 #include "store/store.h"
 
 #include "store/keys.h"
+#include "store/wipe.h"
 
 #include <sqlite3.h>
 
@@ -149,8 +150,13 @@ struct ResultData {
     std::vector<std::string> names;
     std::vector<ColumnKind> kinds;
     std::vector<Cell> cells;  // row by row
-    std::string text;
+    WipedText text;           // entry texts: wiped when freed
     std::size_t rows = 0;
+
+    ResultData() = default;
+    ResultData(const ResultData&) = delete;
+    ResultData& operator=(const ResultData&) = delete;
+    ~ResultData() { wipeText(text); }
 
     bool tooLarge = false;
 
@@ -220,7 +226,7 @@ struct ResultData {
         if (c.kind == Kind::Int)
             v.number = c.number;
         else
-            v.text.assign(text, c.offset, c.length);
+            v.text.assign(text.data() + c.offset, c.length);
         return v;
     }
 };
@@ -404,7 +410,8 @@ void drop(Kept& k)
     *k.alive = false;
     // Frees the rows even while a caller still holds the handle.
     std::vector<ResultData::Cell>().swap(k.data->cells);
-    std::string().swap(k.data->text);
+    wipeText(k.data->text);
+    WipedText().swap(k.data->text);
     k.data->rows = 0;
 }
 
