@@ -1,5 +1,7 @@
 #include "bench/support.h"
 
+#include "shell/startup.h"
+
 #include "store/store.h"
 
 #include <benchmark/benchmark.h>
@@ -28,6 +30,8 @@ int runUnderQt(int argc, char** argv, int (*ready)())
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // As the program's start-up does.
+    shell::keepFreedMemory();
     if (ready != nullptr) {
         if (const int failed = ready(); failed != 0)
             return failed;

@@ -16,10 +16,6 @@
 #include <climits>
 #include <optional>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 namespace book {
 
 namespace {
@@ -58,18 +54,6 @@ std::string utf8(const QString& s)
 QString fromUtf8(const std::string& s)
 {
     return QString::fromStdString(s);
-}
-
-// Every load of the list builds its rows anew: megabytes for 10,000 entries, in blocks that glibc
-// would map for each load and hand back to the kernel when freed, so the next load faults every
-// page in again (734 faults, about 8 ms, in the first add after a sign-in on the machine
-// measured). Freed memory stays in the heap instead, for the next load.
-void keepFreedMemory()
-{
-#if defined(__GLIBC__)
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
-#endif
 }
 
 template <typename T, typename... Args>
@@ -201,7 +185,6 @@ MainWindow::MainWindow(const shell::DirPath& programDir, LoginLink link)
       link_(std::move(link)),
       message_([](const QString& text, shell::Buttons buttons) { return shell::messageBox(text, buttons); })
 {
-    keepFreedMemory();
     setObjectName(QStringLiteral("主界面"));
     setWindowTitle(kTitle);
     resize(kClientWidth, kClientHeight);

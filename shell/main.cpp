@@ -21,6 +21,7 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     shell::setupFonts();
     shell::installFatalDataTypeHandler();
+    shell::keepFreedMemory();
 
     // Done by now as a rule; joined before anything can end the process.
     if (fontConfiguration.joinable()) fontConfiguration.join();

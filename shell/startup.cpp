@@ -17,6 +17,10 @@
 
 #include <system_error>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 // The icon lives in the static library's resources, which must be pulled in by hand.
 static void loadIconAssets()
 {
@@ -57,6 +61,14 @@ void setupIcon()
         icon.addFile(QStringLiteral(":/assets/icon/vorbel-%1.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(icon);
     QGuiApplication::setDesktopFileName(QLatin1String(kDesktopEntry));
+}
+
+void keepFreedMemory()
+{
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
 }
 
 QString fatalDataTypeText()

@@ -22,6 +22,13 @@ std::thread loadFontConfigurationAhead();
 void setupIcon();
 inline constexpr const char* kDesktopEntry = "org.example.vorbel";
 
+// Every load of the entry list builds its rows anew: megabytes for 10,000 entries, in blocks
+// that glibc would map for each load and give back to the kernel when freed, so the next load
+// faults every page in again (734 faults, about 8 ms, in the first add after a sign-in on the
+// machine measured). Freed memory stays in the heap instead, for the next load; the list and the
+// store's results wipe their texts before they free them, so what stays holds no passwords.
+void keepFreedMemory();
+
 // The store's fatal data-type error: a box with no owner reporting the mismatch under error
 // number 5, then the process ends with exit code -1.
 void installFatalDataTypeHandler();
