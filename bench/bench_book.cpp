@@ -3,6 +3,7 @@
 #include "book/entry_list.h"
 #include "book/main_window.h"
 #include "signin/login_window.h"
+#include "store/statements.h"
 #include "store/store.h"
 
 #include <benchmark/benchmark.h>

@@ -4,6 +4,7 @@
 #include "book/main_window.h"
 #include "shell/message_box.h"
 #include "signin/login_window.h"
+#include "store/statements.h"
 #include "store/store.h"
 
 #include <benchmark/benchmark.h>

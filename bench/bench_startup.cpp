@@ -8,6 +8,7 @@
 #include "shell/startup.h"
 #include "signin/login_window.h"
 #include "store/backup.h"
+#include "store/statements.h"
 #include "store/store.h"
 
 #include <benchmark/benchmark.h>

@@ -1,5 +1,6 @@
 // The store's costs: keyed open, entry listing beside a bare SQLCipher read, adding one entry.
 #include "store/keys.h"
+#include "store/statements.h"
 #include "store/store.h"
 
 #include <benchmark/benchmark.h>

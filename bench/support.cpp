@@ -1,7 +1,7 @@
 #include "bench/support.h"
 
 #include "shell/startup.h"
-
+#include "store/statements.h"
 #include "store/store.h"
 
 #include <benchmark/benchmark.h>

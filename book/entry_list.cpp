@@ -53,12 +53,18 @@ void EntryTexts::add(std::string_view utf8)
     bytes_.append(utf8);
 }
 
-QString EntryTexts::cell(std::size_t row, int column) const
+std::string_view EntryTexts::bytes(std::size_t row, int column) const
 {
     if (row >= rowCount() || column < 0 || column > 3)
         return {};
     const Span s = cells_[row * 4 + static_cast<std::size_t>(column)];
-    return QString::fromUtf8(bytes_.data() + s.offset, static_cast<qsizetype>(s.length));
+    return std::string_view(bytes_).substr(s.offset, s.length);
+}
+
+QString EntryTexts::cell(std::size_t row, int column) const
+{
+    const std::string_view b = bytes(row, column);
+    return QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size()));
 }
 
 namespace {
@@ -141,6 +147,11 @@ void EntryModel::clear()
 QString EntryModel::cellText(int row, int column) const
 {
     return row < 0 ? QString() : rows_.cell(static_cast<std::size_t>(row), column);
+}
+
+std::string_view EntryModel::cellBytes(int row, int column) const
+{
+    return row < 0 ? std::string_view() : rows_.bytes(static_cast<std::size_t>(row), column);
 }
 
 EntryList::EntryList(QWidget* parent) : QTreeView(parent), model_(new EntryModel(this))
@@ -243,6 +254,11 @@ QList<int> EntryList::selectedRowIndexes() const
 QString EntryList::cellText(int row, int column) const
 {
     return model_->cellText(row, column);
+}
+
+std::string_view EntryList::cellBytes(int row, int column) const
+{
+    return model_->cellBytes(row, column);
 }
 
 void EntryList::selectRow(int row, bool add)

@@ -35,6 +35,8 @@ public:
     void add(std::string_view utf8);  // the next cell, row by row
     std::size_t rowCount() const { return cells_.size() / 4; }
     QString cell(std::size_t row, int column) const;
+    // The cell's bytes as the store gave them (valid until the rows change).
+    std::string_view bytes(std::size_t row, int column) const;
 
 private:
     struct Span {
@@ -61,6 +63,7 @@ public:
     void clear();
     // Empty text for a row or column that does not exist.
     QString cellText(int row, int column) const;
+    std::string_view cellBytes(int row, int column) const;
 
 private:
     EntryTexts rows_;
@@ -84,6 +87,9 @@ public:
     QList<int> selectedRowIndexes() const;  // ascending
     // Empty text for a row or column that does not exist.
     QString cellText(int row, int column) const;
+    // The cell's bytes as the store gave them: what the list shows, byte for byte, even where
+    // they are no UTF-8. Valid until the rows change.
+    std::string_view cellBytes(int row, int column) const;
     void selectRow(int row, bool add = false);
 
     EntryModel* entryModel() const { return model_; }

@@ -2,6 +2,7 @@
 
 #include "book/layout_timers.h"
 #include "book/layout_wiring.h"
+#include "accounts/accounts.h"
 #include "shell/store_problem.h"
 #include "shell/window_layer.h"
 
@@ -12,7 +13,6 @@
 #include <QMouseEvent>
 #include <QUrl>
 
-#include <charconv>
 #include <climits>
 #include <optional>
 
@@ -100,53 +100,12 @@ QPushButton* panelButton(QWidget* parent, const char* name, const char* caption,
     return b;
 }
 
-// What became of a change run under the write lock.
-struct Change {
-    store::Failure failure = store::Failure::None;  // why it failed, when the store said why
-    bool ran = false;                                // the statement ran and was committed
-    long long changes = 0;
-    bool gone = false;     // no entry has the listed number any more
-    bool changed = false;  // the listed number now holds other texts
-};
-
-// Statements naming a table reach any table whose name differs only in letter case, which may be
-// another user's; an older store can hold such a user without a table of their own. Runs the
-// statement only when the user's own table exists, checked under the write lock. With `shown`,
-// also only when the entry under the listed number still holds the texts the list shows: numbers
-// are given out again, and another copy of the program may have deleted the entry the user saw
-// and added one that took its number.
-Change changeOwnTable(store::Connection& c, const std::string& table, const std::string& statement,
-                      const EntryRow* shown = nullptr)
+// The entry as the list shows it, byte for byte as the store gave it: change and delete act only
+// while the store still holds exactly that.
+accounts::Entry listedEntry(const EntryList& list, int row)
 {
-    Change out;
-    const auto fail = [&] {
-        out.failure = c.lastFailure();
-        c.rollback();
-        return out;
-    };
-    if (!c.begin() || !store::tableExistsExactly(c, table))
-        return fail();
-    if (shown != nullptr) {
-        store::Result stored = c.query(store::sql::entryByNumber(table, utf8((*shown)[0])));
-        if (stored.isFailure())
-            return fail();
-        out.gone = stored.atEnd();
-        for (; !stored.atEnd(); stored.moveNext())
-            for (int column = 1; column <= 3; ++column)
-                // Compared as the list shows them: bytes that are no UTF-8 read the same both ways.
-                if (fromUtf8(store::readAsText(stored.read(column))) != (*shown)[column])
-                    out.changed = true;
-        if (out.gone || out.changed) {
-            c.rollback();
-            return out;
-        }
-    }
-    const store::ExecResult done = c.execute(statement);
-    if (!done.ok || !c.commit())
-        return fail();
-    out.ran = true;
-    out.changes = done.changes;
-    return out;
+    const auto text = [&](int column) { return std::string(list.cellBytes(row, column)); };
+    return {text(0), text(1), text(2), text(3)};
 }
 
 }  // namespace
@@ -301,35 +260,24 @@ store::Failure MainWindow::loadEntryList()
 {
     标签1->setText(link_.userName ? link_.userName() : QString());
     主界面_外部数据库.open(storePath_, store::kDatabasePassword);
-    const std::string table = utf8(标签1->text());
-    const bool ownTable = store::tableExistsExactly(主界面_外部数据库, table);
-    store::Result result = ownTable ? 主界面_外部数据库.query(store::sql::entryListing(table)) : store::Result{};
+    // The cells' bytes go from the store's result into the list's buffer, sized once, with no
+    // string made per cell.
+    struct Load : accounts::EntryReader {
+        EntryTexts rows;
+        void reserve(std::size_t count, std::size_t bytes) override { rows.reserve(count, bytes + count * 11); }
+        void row(const accounts::EntryView& e) override
+        {
+            rows.add(e.number);
+            rows.add(e.account);
+            rows.add(e.password);
+            rows.add(e.note);
+        }
+    } load;
+    const accounts::Outcome listed = accounts::listEntries(主界面_外部数据库, utf8(标签1->text()), load);
     // A store that could not be read is no empty book: the list keeps what it showed.
-    if (result.isFailure() && shell::isStoreProblem(主界面_外部数据库.lastFailure()))
-        return 主界面_外部数据库.lastFailure();
-    // The cells' bytes go from the result into the list's buffer, sized once, with no string
-    // made per cell.
-    EntryTexts rows;
-    rows.reserve(result.rowCount(), result.textBytes() + result.rowCount() * 11);
-    char digits[16];
-    while (!result.atEnd()) {
-        const store::Result::CellView number = result.view(1);
-        if (number.kind == store::Kind::Int) {
-            const auto end = std::to_chars(digits, digits + sizeof digits, number.number).ptr;
-            rows.add(std::string_view(digits, static_cast<std::size_t>(end - digits)));
-        } else {
-            rows.add(number.text);
-        }
-        for (int column = 2; column <= 4; ++column) {
-            const store::Result::CellView cell = result.view(column);
-            if (cell.kind == store::Kind::Text)
-                rows.add(cell.text);
-            else
-                rows.add(store::readRequiringText(result.read(column)));
-        }
-        result.moveNext();
-    }
-    主界面_超级列表框->setRows(std::move(rows));
+    if (accounts::isStoreProblem(listed))
+        return accounts::storeFailure(listed);
+    主界面_超级列表框->setRows(std::move(load.rows));
     return store::Failure::None;
 }
 
@@ -360,14 +308,6 @@ bool MainWindow::refuseDamagedStore()
     if (damaged_)
         tellProblem(store::Failure::Damaged);
     return damaged_;
-}
-
-EntryRow MainWindow::listedRow(int row) const
-{
-    EntryRow out;
-    for (int column = 0; column < 4; ++column)
-        out[column] = 主界面_超级列表框->cellText(row, column);
-    return out;
 }
 
 void MainWindow::enterPanelState(QFrame* panel, QWidget* focus)
@@ -408,50 +348,29 @@ void MainWindow::addEntry()
     if (refuseDamagedStore())
         return;
     std::optional<shell::StoreAction> action(std::in_place);
-    const std::string table = utf8(标签1->text());
-    // The write lock is taken before the number is read, so two copies never give out one number.
-    const bool locked = 主界面_外部数据库.begin();
-    const bool ownTable = locked && store::tableExistsExactly(主界面_外部数据库, table);
-    store::Result largest = ownTable ? 主界面_外部数据库.query(store::sql::nextId(table)) : store::Result{};
-    // Whichever of the three ran last says whether the store could be read.
-    store::Failure failure = 主界面_外部数据库.lastFailure();
-    const store::NextNumber next = store::nextNumber(store::readAsText(largest.read("ID")));
-    标签2->setText(fromUtf8(next.text));
-    const std::string insert = store::sql::entryInsert(table, utf8(标签2->text()), utf8(主界面_添加用户编辑框->text()),
-                                                       utf8(主界面_添加口令编辑框->text()),
-                                                       utf8(主界面_添加备注编辑框->text()));
-
-    if (主界面_添加用户编辑框->text().isEmpty() || 主界面_添加口令编辑框->text().isEmpty()) {
-        // No lock may be held while a box waits for the user.
-        主界面_外部数据库.rollback();
+    const accounts::Added added =
+        accounts::addEntry(主界面_外部数据库, utf8(标签1->text()), utf8(主界面_添加用户编辑框->text()),
+                           utf8(主界面_添加口令编辑框->text()), utf8(主界面_添加备注编辑框->text()));
+    标签2->setText(fromUtf8(added.number));
+    if (added.outcome != accounts::Outcome::Done) {
+        // The core has rolled back: no lock is held while a box waits for the user.
         action.reset();
-        tell(kPleaseType);
-        主界面_添加用户编辑框->setFocus();
-        return;
-    }
-    // A number read from a store that could not be read is no number to give out.
-    if (shell::isStoreProblem(failure)) {
-        主界面_外部数据库.rollback();
-        action.reset();
-        tellProblem(failure);
-        return;
-    }
-    if (!next.fits) {
-        主界面_外部数据库.rollback();
-        action.reset();
-        tell(kNumbersUsedUp);
-        return;
-    }
-    const store::ExecResult done = locked && ownTable ? 主界面_外部数据库.execute(insert) : store::ExecResult{};
-    if (!done.ok || done.changes != 1 || !主界面_外部数据库.commit()) {
-        failure = 主界面_外部数据库.lastFailure();
-        主界面_外部数据库.rollback();
-        action.reset();
-        if (shell::isStoreProblem(failure))
-            tellProblem(failure);
-        else
-            tell(kAddFailed);
-        return;
+        switch (added.outcome) {
+        case accounts::Outcome::EmptyName:
+        case accounts::Outcome::EmptyPassword:
+            tell(kPleaseType);
+            主界面_添加用户编辑框->setFocus();
+            return;
+        case accounts::Outcome::NumbersUsedUp:
+            tell(kNumbersUsedUp);
+            return;
+        default:
+            if (accounts::isStoreProblem(added.outcome))
+                tellProblem(accounts::storeFailure(added.outcome));
+            else
+                tell(kAddFailed);
+            return;
+        }
     }
     reopen();
     leavePanelState(主界面_添加图片框);
@@ -488,26 +407,24 @@ void MainWindow::changeEntry()
 {
     if (refuseDamagedStore())
         return;
-    const EntryRow shown = listedRow(主界面_超级列表框->firstSelectedRow());
-    const std::string table = utf8(标签1->text());
-    Change change;
+    const accounts::Entry shown = listedEntry(*主界面_超级列表框, 主界面_超级列表框->firstSelectedRow());
+    accounts::Outcome change;
     {
         shell::StoreAction action;
-        change = changeOwnTable(主界面_外部数据库, table,
-                                store::sql::entryUpdate(table, utf8(主界面_更改用户编辑框1->text()),
-                                                        utf8(主界面_更改口令编辑框1->text()),
-                                                        utf8(主界面_更改备注编辑框1->text()), utf8(shown[0])),
-                                &shown);
+        change = accounts::changeEntry(主界面_外部数据库, utf8(标签1->text()), shown, utf8(主界面_更改用户编辑框1->text()),
+                                       utf8(主界面_更改口令编辑框1->text()), utf8(主界面_更改备注编辑框1->text()));
         reopen();
     }
-    if (shell::isStoreProblem(change.failure)) {
+    if (accounts::isStoreProblem(change)) {
         // Nothing is known to have changed: the panel stays with what was typed, to try again.
-        tellProblem(change.failure);
+        tellProblem(accounts::storeFailure(change));
         return;
     }
-    if (!change.ran || change.changes == 0) {
+    if (change != accounts::Outcome::Done) {
         // The list shows again what the store holds.
-        tell(change.changed ? kChangedElsewhere : change.ran || change.gone ? kChangeGone : kChangeFailed);
+        tell(change == accounts::Outcome::ChangedMeanwhile ? kChangedElsewhere
+             : change == accounts::Outcome::NoSuchEntry    ? kChangeGone
+                                                           : kChangeFailed);
         leavePanelState(主界面_更改图片框);
         reloadEntryList();
         return;
@@ -536,24 +453,23 @@ void MainWindow::deleteEntry()
         return;
     if (refuseDamagedStore())
         return;
-    const EntryRow shown = listedRow(row);
-    const std::string table = utf8(标签1->text());
-    Change change;
+    const accounts::Entry shown = listedEntry(*主界面_超级列表框, row);
+    accounts::Outcome deleted;
     {
         shell::StoreAction action;
-        change = changeOwnTable(主界面_外部数据库, table, store::sql::entryDelete(table, utf8(shown[0])), &shown);
+        deleted = accounts::deleteEntry(主界面_外部数据库, utf8(标签1->text()), shown);
         // A store that could not be used would only fail the reload too: the list stays.
-        if (!shell::isStoreProblem(change.failure))
+        if (!accounts::isStoreProblem(deleted))
             reloadEntryList();
         reopen();
     }
-    if (shell::isStoreProblem(change.failure))
-        tellProblem(change.failure);
-    else if (change.changed)
+    if (accounts::isStoreProblem(deleted))
+        tellProblem(accounts::storeFailure(deleted));
+    else if (deleted == accounts::Outcome::ChangedMeanwhile)
         tell(kChangedElsewhere);
-    else if (change.gone || (change.ran && change.changes == 0))
+    else if (deleted == accounts::Outcome::NoSuchEntry)
         tell(kDeleteGone);
-    else if (!change.ran)
+    else if (deleted != accounts::Outcome::Done)
         tell(kDeleteFailed);
 }
 
@@ -563,19 +479,18 @@ void MainWindow::deleteAllEntries()
         return;
     if (refuseDamagedStore())
         return;
-    const std::string table = utf8(标签1->text());
-    Change change;
+    accounts::Outcome deleted;
     {
         shell::StoreAction action;
-        change = changeOwnTable(主界面_外部数据库, table, store::sql::entryDeleteAll(table));
+        deleted = accounts::deleteAllEntries(主界面_外部数据库, utf8(标签1->text()));
         reopen();
     }
-    if (shell::isStoreProblem(change.failure)) {
-        tellProblem(change.failure);
+    if (accounts::isStoreProblem(deleted)) {
+        tellProblem(accounts::storeFailure(deleted));
         return;
     }
     // An empty list is no failure: there was simply nothing to delete.
-    tell(change.ran ? kAllDeleted : kDeleteAllFailed);
+    tell(deleted == accounts::Outcome::Done ? kAllDeleted : kDeleteAllFailed);
     reloadEntryList();
 }
 
@@ -588,36 +503,35 @@ void MainWindow::openPasswordPanel()
 
 void MainWindow::changePassword()
 {
-    const QString password = 主界面_更改口令密码编辑框1->text();
-    const QString repeated = 主界面_更改口令密码编辑框2->text();
+    const std::string password = utf8(主界面_更改口令密码编辑框1->text());
+    const std::string repeated = utf8(主界面_更改口令密码编辑框2->text());
     // The same checks as the administration window, so nobody locks themselves out.
-    if (password != repeated) {
+    const accounts::Outcome check = accounts::checkNewPassword(password, repeated);
+    if (check == accounts::Outcome::PasswordsDiffer) {
         tell(kPasswordsDiffer);
         主界面_更改口令密码编辑框1->clear();
         主界面_更改口令密码编辑框2->clear();
         主界面_更改口令密码编辑框1->setFocus();
         return;
     }
-    if (password.isEmpty()) {
+    if (check == accounts::Outcome::EmptyPassword) {
         tell(kPleaseTypePassword);
         主界面_更改口令密码编辑框1->setFocus();
         return;
     }
     if (refuseDamagedStore())
         return;
-    store::ExecResult done;
-    store::Failure failure;
+    accounts::Outcome set;
     {
         shell::StoreAction action;
-        done = 主界面_外部数据库.execute(store::sql::passwordUpdate(utf8(password), utf8(repeated), utf8(标签1->text())));
-        failure = 主界面_外部数据库.lastFailure();
+        set = accounts::setPassword(主界面_外部数据库, utf8(标签1->text()), password, repeated);
         reopen();
     }
-    if (shell::isStoreProblem(failure)) {
-        tellProblem(failure);
+    if (accounts::isStoreProblem(set)) {
+        tellProblem(accounts::storeFailure(set));
         return;
     }
-    if (!done.ok || done.changes != 1) {
+    if (set != accounts::Outcome::Done) {
         tell(kPasswordFailed);
         return;
     }

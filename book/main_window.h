@@ -4,6 +4,7 @@
 #include "book/entry_list.h"
 #include "shell/message_box.h"
 #include "shell/program_dir.h"
+#include "store/statements.h"
 #include "store/store.h"
 
 #include <QFrame>
@@ -143,7 +144,6 @@ private:
     // Tells why the store could not be used; a damaged store is then never written again.
     void tellProblem(store::Failure failure);
     bool refuseDamagedStore();
-    EntryRow listedRow(int row) const;
     int tell(const QString& text, shell::Buttons buttons = shell::Buttons::Ok);
     QFrame* makePanel(const char* name, int x, int y);
 

@@ -1,5 +1,6 @@
 #include "signin/admin_window.h"
 
+#include "accounts/accounts.h"
 #include "shell/message_box.h"
 #include "shell/store_problem.h"
 #include "shell/text936.h"
@@ -7,55 +8,12 @@
 #include "signin/star_mask.h"
 
 #include <QCloseEvent>
-#include <QCollator>
 #include <QCursor>
 #include <QFile>
 #include <QHeaderView>
 
-#include <algorithm>
 
 namespace signin {
-
-namespace {
-
-// Names in the order a Chinese desktop lists them: Latin letters in letter order whatever their
-// case, then Han characters by pinyin. Qt's collator gives that where it has Chinese collation
-// (ICU, Windows, macOS, a POSIX zh_CN locale); where it has not, code page 936 bytes do:
-// GB2312's common characters are in pinyin order, after ASCII.
-bool startsWithHan(const QString& name)
-{
-    if (name.isEmpty()) return false;
-    const char32_t first = name.at(0).isHighSurrogate() && name.size() > 1
-                               ? QChar::surrogateToUcs4(name.at(0), name.at(1))
-                               : name.at(0).unicode();
-    return QChar::script(first) == QChar::Script_Han;
-}
-
-class ChineseOrder {
-public:
-    ChineseOrder() : collator_(QLocale(QLocale::Chinese, QLocale::China))
-    {
-        collator_.setCaseSensitivity(Qt::CaseInsensitive);
-        usable_ = collator_.compare(QStringLiteral("阿"), QStringLiteral("李")) < 0
-                  && collator_.compare(QStringLiteral("李"), QStringLiteral("张")) < 0
-                  && collator_.compare(QStringLiteral("a"), QStringLiteral("B")) < 0;
-    }
-
-    int compare(const QString& a, const QString& b) const
-    {
-        // Names in Latin letters first, then those in Han characters, as a Chinese Windows
-        // lists them; Chinese collation alone would put Han first.
-        const bool hanA = startsWithHan(a), hanB = startsWithHan(b);
-        if (hanA != hanB) return hanA ? 1 : -1;
-        return usable_ ? collator_.compare(a, b) : compareByCodePage936(a, b);
-    }
-
-private:
-    QCollator collator_;
-    bool usable_ = false;
-};
-
-}  // namespace
 
 int compareByCodePage936(const QString& a, const QString& b)
 {
@@ -66,45 +24,14 @@ int compareByCodePage936(const QString& a, const QString& b)
 
 void sortUserNames(QStringList& names)
 {
-    static const ChineseOrder order;
-    std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        const int c = order.compare(a, b);
-        return c != 0 ? c < 0 : QString::compare(a, b, Qt::CaseSensitive) < 0;
-    });
-}
-
-bool exactTableExists(store::Connection& c, const std::string& name)
-{
-    // '=' compares text byte for byte here, unlike the store's comparison of table names.
-    store::Result r = c.query("select name from sqlite_master where name='" + store::sql::quote(name) + "'");
-    return !r.atEnd() && store::readAsText(r.read(1)) == name;
-}
-
-bool deleteUser(store::Connection& c, const std::string& name)
-{
-    const QString qname = QString::fromStdString(name);
-    // Only a name that is an identifier can own a table; the user directory is never dropped.
-    const bool ownsTable = store::checkNewUserName(name) == store::NameCheck::Ok
-                           && qname.compare(QStringLiteral("management"), Qt::CaseInsensitive) != 0
-                           && exactTableExists(c, name);
-    if (!c.begin()) return false;
-    const store::ExecResult row = c.execute(store::sql::userDelete(name));
-    if (!row.ok || row.changes < 1) {
-        c.rollback();
-        return false;
-    }
-    if (ownsTable) {
-        const store::ExecResult table = c.execute(store::sql::entryTableDrop(name));
-        if (!table.ok) {
-            c.rollback();
-            return false;
-        }
-    }
-    if (!c.commit()) {
-        c.rollback();
-        return false;
-    }
-    return true;
+    std::vector<std::string> utf8;
+    utf8.reserve(static_cast<std::size_t>(names.size()));
+    for (const QString& name : names)
+        utf8.push_back(name.toStdString());
+    accounts::orderUserNames(utf8);
+    names.clear();
+    for (const std::string& name : utf8)
+        names << QString::fromStdString(name);
 }
 
 namespace {
@@ -274,19 +201,13 @@ bool AdminWindow::inPanelState() const
 void AdminWindow::loadUserList()
 {
     管理_外部数据库.open(store::storePath(programDir_.bytes()), store::kDatabasePassword);
-    store::Result users = 管理_外部数据库.query(store::sql::userList());
+    const accounts::UserList users = accounts::listUsers(管理_外部数据库);
     // A list that could not be read is no empty list: the rows stay, and the user is told.
-    if (users.isFailure() && toldStoreProblem(管理_外部数据库.lastFailure())) return;
+    if (toldStoreProblem(accounts::storeFailure(users.outcome))) return;
     管理_超级列表框->clear();
-    QStringList names;
-    while (!users.atEnd()) {
-        names << QString::fromStdString(store::readRequiringText(users.read(1)));
-        users.moveNext();
-    }
-    sortUserNames(names);
     QList<QTreeWidgetItem*> items;
-    items.reserve(names.size());
-    for (const QString& name : names) items << new QTreeWidgetItem(QStringList{name});
+    items.reserve(static_cast<qsizetype>(users.names.size()));
+    for (const std::string& name : users.names) items << new QTreeWidgetItem(QStringList{QString::fromStdString(name)});
     管理_超级列表框->addTopLevelItems(items);
     if (!items.isEmpty()) 管理_超级列表框->setCurrentItem(items.first());
 }
@@ -331,10 +252,26 @@ bool AdminWindow::toldStoreProblem(store::Failure failure)
     return true;
 }
 
-QString AdminWindow::storedPassword(const QString& name)
+bool AdminWindow::passwordAccepted(const QString& name, QLineEdit* typed)
 {
-    const store::Result found = 管理_外部数据库.query(store::sql::userLookup(name.toStdString()));
-    return QString::fromStdString(store::readAsText(found.read("password1")));
+    if (typed->text().isEmpty()) {
+        shell::messageBox(QStringLiteral("请输入口令"));
+        typed->setFocus();
+        return false;
+    }
+    const accounts::Outcome check = accounts::checkPassword(管理_外部数据库, name.toStdString(), typed->text().toStdString());
+    // A password that could not be read is no wrong password.
+    if (toldStoreProblem(accounts::storeFailure(check))) {
+        typed->setFocus();
+        return false;
+    }
+    if (check != accounts::Outcome::Done) {
+        shell::messageBox(QStringLiteral("口令输入错误，请重新输入"));
+        typed->clear();
+        typed->setFocus();
+        return false;
+    }
+    return true;
 }
 
 void AdminWindow::popUpMenu()
@@ -357,38 +294,20 @@ void AdminWindow::deleteSelectedUser()
 {
     // The name is taken once: the reload below moves the selection.
     const QString name = selectedUser();
-    const QString password = storedPassword(name);
-    const store::Failure lookup = 管理_外部数据库.lastFailure();
-    if (管理_编辑框->text().isEmpty()) {
-        shell::messageBox(QStringLiteral("请输入口令"));
-        管理_编辑框->setFocus();
-        return;
-    }
-    // A password that could not be read is no wrong password.
-    if (toldStoreProblem(lookup)) {
-        管理_编辑框->setFocus();
-        return;
-    }
-    if (管理_编辑框->text() != password) {
-        shell::messageBox(QStringLiteral("口令输入错误，请重新输入"));
-        管理_编辑框->clear();
-        管理_编辑框->setFocus();
-        return;
-    }
+    if (!passwordAccepted(name, 管理_编辑框)) return;
     if (shell::messageBox(QStringLiteral("你确定删除？"), shell::Buttons::OkCancel) != shell::kAnswerOk) {
         closeDeletePanel();
         return;
     }
-    bool deleted = false;
-    store::Failure failure = store::Failure::None;
+    accounts::Outcome deleted;
     {
         shell::StoreAction action;
-        deleted = deleteUser(管理_外部数据库, name.toStdString());
-        failure = 管理_外部数据库.lastFailure();
-        if (!deleted) closeAndOpen();
+        deleted = accounts::deleteUser(管理_外部数据库, name.toStdString());
+        if (deleted != accounts::Outcome::Done) closeAndOpen();
     }
-    if (!deleted) {
-        if (!toldStoreProblem(failure)) shell::messageBox(QStringLiteral("删除失败，用户未被删除，请重试"));
+    if (deleted != accounts::Outcome::Done) {
+        if (!toldStoreProblem(accounts::storeFailure(deleted)))
+            shell::messageBox(QStringLiteral("删除失败，用户未被删除，请重试"));
         管理_编辑框->setFocus();
         return;
     }
@@ -416,23 +335,7 @@ void AdminWindow::openOldPasswordPanel()
 
 void AdminWindow::checkOldPassword()
 {
-    const QString password = storedPassword(selectedUser());
-    const store::Failure lookup = 管理_外部数据库.lastFailure();
-    if (管理_编辑框1->text().isEmpty()) {
-        shell::messageBox(QStringLiteral("请输入口令"));
-        管理_编辑框1->setFocus();
-        return;
-    }
-    if (toldStoreProblem(lookup)) {
-        管理_编辑框1->setFocus();
-        return;
-    }
-    if (管理_编辑框1->text() != password) {
-        shell::messageBox(QStringLiteral("口令输入错误，请重新输入"));
-        管理_编辑框1->clear();
-        管理_编辑框1->setFocus();
-        return;
-    }
+    if (!passwordAccepted(selectedUser(), 管理_编辑框1)) return;
     if (shell::messageBox(QStringLiteral("你确定更改？"), shell::Buttons::OkCancel) != shell::kAnswerOk) {
         closeOldPasswordPanel();
         return;
@@ -454,31 +357,30 @@ void AdminWindow::closeOldPasswordPanel()
 void AdminWindow::setNewPassword()
 {
     const QString name = selectedUser();
-    const QString password = 管理_编辑框2->text();
-    const QString repeated = 管理_编辑框3->text();
-    if (password != repeated) {
+    const std::string password = 管理_编辑框2->text().toStdString();
+    const std::string repeated = 管理_编辑框3->text().toStdString();
+    const accounts::Outcome check = accounts::checkNewPassword(password, repeated);
+    if (check == accounts::Outcome::PasswordsDiffer) {
         shell::messageBox(QStringLiteral("您二次口令不一致，请重新输入"));
         管理_编辑框2->clear();
         管理_编辑框3->clear();
         管理_编辑框2->setFocus();
         return;
     }
-    if (password.isEmpty()) {
+    if (check == accounts::Outcome::EmptyPassword) {
         shell::messageBox(QStringLiteral("请输入口令"));
         管理_编辑框2->setFocus();
         return;
     }
-    store::ExecResult r;
-    store::Failure failure = store::Failure::None;
+    accounts::Outcome set;
     {
         shell::StoreAction action;
-        r = 管理_外部数据库.execute(
-            store::sql::passwordUpdate(password.toStdString(), repeated.toStdString(), name.toStdString()));
-        failure = 管理_外部数据库.lastFailure();
+        set = accounts::setPassword(管理_外部数据库, name.toStdString(), password, repeated);
         closeAndOpen();
     }
-    if (!r.ok || r.changes < 1) {
-        if (!toldStoreProblem(failure)) shell::messageBox(QStringLiteral("更改失败，口令未被更改，请重试"));
+    if (set != accounts::Outcome::Done) {
+        if (!toldStoreProblem(accounts::storeFailure(set)))
+            shell::messageBox(QStringLiteral("更改失败，口令未被更改，请重试"));
         管理_编辑框2->setFocus();
         return;
     }

@@ -21,21 +21,13 @@ namespace signin {
 inline constexpr int kAdminClientWidth = 394;
 inline constexpr int kAdminClientHeight = 207;
 
-// The list's order, as a Chinese desktop sorts names whatever the environment's locale: Han
-// characters by pinyin, Latin letters in letter order with case ignored; names equal in that
-// order follow their code points, so the order is total.
+// The list's order, as a Chinese desktop sorts names whatever the environment's locale: Latin
+// letters in letter order with case ignored, then Han characters by pinyin; names equal in that
+// order follow their code points, so the order is total (accounts::orderUserNames).
 void sortUserNames(QStringList& names);
 // The same order from code page 936 bytes (ASCII letters folded), where Qt has no Chinese
 // collation: GB2312's common characters are in pinyin order.
 int compareByCodePage936(const QString& a, const QString& b);
-
-// Deletes the user's row and the user's entry table, all or nothing. A table that is not there
-// is not a failure; a name that could never be a table, or the user directory itself, is never
-// dropped. False when the store did not carry the deletion out; then nothing changed.
-bool deleteUser(store::Connection& c, const std::string& name);
-
-// True when the store holds a table (or other object) whose name is exactly `name`.
-bool exactTableExists(store::Connection& c, const std::string& name);
 
 class AdminWindow : public QWidget {
     Q_OBJECT
@@ -91,7 +83,8 @@ private:
     void enterPanelState(QWidget* panel);
     void leavePanelState(QWidget* panel);
     void closeAndOpen();
-    QString storedPassword(const QString& name);
+    // Whether the typed text is the user's password; says why when the store could not tell.
+    bool passwordAccepted(const QString& name, QLineEdit* typed);
     // Tells the user why the store could not be used; false for a failure of the statement alone.
     bool toldStoreProblem(store::Failure failure);
     void handBack();

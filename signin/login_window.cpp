@@ -1,5 +1,6 @@
 #include "signin/login_window.h"
 
+#include "accounts/accounts.h"
 #include "assets/pixels.h"
 #include "book/main_window.h"
 #include "shell/daily_backup.h"
@@ -50,16 +51,6 @@ void writeLastUser(const shell::DirPath& programDir, const QString& name)
 {
     // A link of that name is replaced, so the name never lands in a file it points to.
     shell::replaceFile(lastUserPath(programDir), shell::toCodePage936(name));
-}
-
-SignInRule decideSignIn(const QString& typedName, const QString& typedPassword, const QString& storedName,
-                        const QString& storedPassword)
-{
-    if (typedName != storedName) return SignInRule::UnknownUser;
-    if (typedName.isEmpty()) return SignInRule::EmptyName;
-    if (typedPassword != storedPassword) return SignInRule::WrongPassword;
-    if (typedPassword.isEmpty()) return SignInRule::EmptyPassword;
-    return SignInRule::Accepted;
 }
 
 LoginWindow::LoginWindow(const shell::DirPath& programDir) : programDir_(programDir)
@@ -230,8 +221,8 @@ void LoginWindow::signIn()
     std::optional<shell::StoreAction> action(std::in_place);
     // A store that could not be opened before may be back (restored from a copy, say).
     if (!登陆_外部数据库.isOpen() && !openedNow) openConnection();
-    const store::Result found = 登陆_外部数据库.query(store::sql::userLookup(name.toStdString()));
-    if (found.isFailure()) {
+    const accounts::Outcome check = accounts::checkSignIn(登陆_外部数据库, name.toStdString(), 口令_编辑框->text().toStdString());
+    if (accounts::isStoreProblem(check)) {
         // Not knowing is not "no such user": the texts stay for another try.
         const store::Failure failure = 登陆_外部数据库.lastFailure();
         action.reset();
@@ -247,36 +238,33 @@ void LoginWindow::signIn()
         writeLastUser(programDir_, 用户名_编辑框->text());
         return;
     }
-    const QString storedName = QString::fromStdString(store::readAsText(found.read("username")));
-    const QString storedPassword = QString::fromStdString(store::readAsText(found.read("password1")));
     const auto emptyBothBoxes = [this] {
         用户名_编辑框->clear();
         口令_编辑框->clear();
         用户名_编辑框->setFocus();
     };
 
-    const SignInRule rule = decideSignIn(name, 口令_编辑框->text(), storedName, storedPassword);
-    if (rule != SignInRule::Accepted) action.reset();
-    switch (rule) {
-    case SignInRule::UnknownUser:
+    if (check != accounts::Outcome::Done) action.reset();
+    switch (check) {
+    case accounts::Outcome::NoSuchUser:
         shell::messageBox(QStringLiteral("此用户没有创建"));
         emptyBothBoxes();
         break;
-    case SignInRule::EmptyName:
+    case accounts::Outcome::EmptyName:
         shell::messageBox(QStringLiteral("请输入用户名"));
         emptyBothBoxes();
         break;
-    case SignInRule::WrongPassword:
+    case accounts::Outcome::WrongPassword:
         shell::messageBox(QStringLiteral("您输入的口令错误！"));
         口令_编辑框->clear();
         口令_编辑框->setFocus();
         break;
-    case SignInRule::EmptyPassword:
+    case accounts::Outcome::EmptyPassword:
         shell::messageBox(QStringLiteral("请输入口令！"));
         口令_编辑框->clear();
         口令_编辑框->setFocus();
         break;
-    case SignInRule::Accepted: {
+    case accounts::Outcome::Done: {
         登陆_外部数据库.close();
         hide();
         book::LoginLink link;
@@ -298,6 +286,8 @@ void LoginWindow::signIn()
         shell::DailyBackup::of(this).afterSignIn(store::storePath(programDir_.bytes()), book);
         break;
     }
+    default:  // the store's outcomes are told above
+        break;
     }
     writeLastUser(programDir_, 用户名_编辑框->text());
     if (用户名_编辑框->text().isEmpty()) 用户名_编辑框->setFocus();

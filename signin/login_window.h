@@ -4,6 +4,7 @@
 #include "shell/controls.h"
 #include "shell/program_dir.h"
 #include "store/keys.h"
+#include "store/statements.h"
 #include "store/store.h"
 
 #include <QGroupBox>
@@ -27,12 +28,6 @@ inline constexpr qint64 kLastUserReadLimit = 64 * 1024;
 std::string lastUserPath(const shell::DirPath& programDir);
 QString readLastUser(const shell::DirPath& programDir);
 void writeLastUser(const shell::DirPath& programDir, const QString& name);
-
-// The sign-in rules, first match wins. U and P are the stored name and password the lookup
-// read (both empty when the name has no row).
-enum class SignInRule { UnknownUser, EmptyName, WrongPassword, EmptyPassword, Accepted };
-SignInRule decideSignIn(const QString& typedName, const QString& typedPassword, const QString& storedName,
-                        const QString& storedPassword);
 
 class LoginWindow : public QWidget {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "signin/new_user_window.h"
 
+#include "accounts/accounts.h"
 #include "shell/controls.h"
 #include "shell/message_box.h"
 #include "shell/store_problem.h"
@@ -9,61 +10,13 @@
 #include <QCloseEvent>
 #include <QFile>
 
-#include <optional>
-
 namespace signin {
-
-CreationRule decideCreation(const QString& name, const QString& password, const QString& repeated,
-                            const QString& storedName, bool collides, store::NameCheck nameCheck)
-{
-    if (name.isEmpty()) return CreationRule::EmptyName;
-    if (password != repeated) return CreationRule::PasswordsDiffer;
-    // A name whose table would be another user's table (or the user directory) is taken too.
-    if (name == storedName || collides) return CreationRule::NameTaken;
-    if (nameCheck != store::NameCheck::Ok) return CreationRule::NameUnusable;
-    if (!password.isEmpty() && !repeated.isEmpty()) return CreationRule::Create;
-    return CreationRule::EmptyPasswords;
-}
 
 QString unusableNameText(store::NameCheck check)
 {
     if (check == store::NameCheck::NotIdentifier)
         return QStringLiteral("用户名只能由汉字、字母、数字和下划线组成，且不能以数字开头，请重新输入");
     return QStringLiteral("此用户名为系统保留字，请重新输入");
-}
-
-bool userNameCollides(store::Connection& c, const std::string& name)
-{
-    auto fold = [](std::string text) {
-        for (char& ch : text)
-            if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
-        return text;
-    };
-    const std::string folded = fold(name);
-    for (store::Result r = c.query(store::sql::userList()); !r.atEnd(); r.moveNext())
-        if (fold(store::readAsText(r.read(1))) == folded) return true;
-    return false;
-}
-
-bool createUser(store::Connection& c, const std::string& name, const std::string& password,
-                const std::string& repeated)
-{
-    if (!c.begin()) return false;
-    const store::ExecResult row = c.execute(store::sql::userInsert(name, password, repeated));
-    if (!row.ok || row.changes != 1) {
-        c.rollback();
-        return false;
-    }
-    const store::ExecResult table = c.execute(store::sql::entryTableCreate(name));
-    if (!table.ok) {
-        c.rollback();
-        return false;
-    }
-    if (!c.commit()) {
-        c.rollback();
-        return false;
-    }
-    return true;
 }
 
 NewUserWindow::NewUserWindow(const shell::DirPath& programDir, std::function<void()> reopenLogin)
@@ -140,71 +93,51 @@ NewUserWindow::~NewUserWindow() = default;
 
 void NewUserWindow::attemptCreation()
 {
-    const QString name = 新建用户名_编辑框->text();
-    const QString password = 新建密码_编辑框->text();
-    const QString repeated = 新建密码_编辑框1->text();
-    const std::string n = name.toStdString();
-
-    std::optional<shell::StoreAction> action(std::in_place);
-    const store::Result found = 新建_外部数据库.query(store::sql::userLookup(n));
-    // A lookup that could not read the store does not make the name free.
-    const store::Failure lookupFailure = found.isFailure() ? 新建_外部数据库.lastFailure() : store::Failure::None;
-    const QString storedName = QString::fromStdString(store::readAsText(found.read("username")));
-    const bool collides = !name.isEmpty()
-                          && (store::tableNameCollides(新建_外部数据库, n) || userNameCollides(新建_外部数据库, n));
-    action.reset();
-    const store::NameCheck check = store::checkNewUserName(n);
-
-    switch (decideCreation(name, password, repeated, storedName, collides, check)) {
-    case CreationRule::EmptyName:
+    accounts::Creation made;
+    {
+        // One wait for the whole attempt: the checks' reads and the creation.
+        shell::StoreAction action;
+        made = accounts::createUser(新建_外部数据库, 新建用户名_编辑框->text().toStdString(),
+                                    新建密码_编辑框->text().toStdString(), 新建密码_编辑框1->text().toStdString());
+    }
+    switch (made.outcome) {
+    case accounts::Outcome::Done:
+        break;
+    case accounts::Outcome::EmptyName:
         shell::messageBox(QStringLiteral("请输入用户名"));
         新建用户名_编辑框->clear();
         新建用户名_编辑框->setFocus();
         新建密码_编辑框->clear();
         新建密码_编辑框1->clear();
         return;
-    case CreationRule::PasswordsDiffer:
+    case accounts::Outcome::PasswordsDiffer:
         shell::messageBox(QStringLiteral("您二次口令不一致，请重新输入"));
         新建密码_编辑框->clear();
         新建密码_编辑框1->clear();
         新建密码_编辑框->setFocus();
         return;
-    case CreationRule::NameTaken:
+    case accounts::Outcome::NameTaken:
         shell::messageBox(QStringLiteral("用户名重复，请重新输入"));
         新建用户名_编辑框->clear();
         新建用户名_编辑框->setFocus();
         return;
-    case CreationRule::NameUnusable:
-        shell::messageBox(unusableNameText(check));
+    case accounts::Outcome::NameRefused:
+        shell::messageBox(unusableNameText(made.reason));
         新建用户名_编辑框->clear();
         新建用户名_编辑框->setFocus();
         return;
-    case CreationRule::EmptyPasswords:
+    case accounts::Outcome::EmptyPassword:
         shell::messageBox(QStringLiteral("请输入口令"));
         新建密码_编辑框->setFocus();
         return;
-    case CreationRule::Create:
-        break;
-    }
-
-    const QString storePath = QFile::decodeName(QByteArray::fromStdString(store::storePath(programDir_.bytes())));
-    if (shell::isStoreProblem(lookupFailure)) {
-        shell::messageBox(shell::storeProblemText(lookupFailure, storePath));
+    default: {
+        const QString storePath = QFile::decodeName(QByteArray::fromStdString(store::storePath(programDir_.bytes())));
+        shell::messageBox(accounts::isStoreProblem(made.outcome)
+                              ? shell::storeProblemText(accounts::storeFailure(made.outcome), storePath)
+                              : QStringLiteral("创建用户失败，数据未能保存，请重试"));
         新建用户名_编辑框->setFocus();
         return;
     }
-    bool created = false;
-    store::Failure failure = store::Failure::None;
-    {
-        shell::StoreAction creating;
-        created = createUser(新建_外部数据库, n, password.toStdString(), repeated.toStdString());
-        failure = 新建_外部数据库.lastFailure();
-    }
-    if (!created) {
-        shell::messageBox(shell::isStoreProblem(failure) ? shell::storeProblemText(failure, storePath)
-                                                         : QStringLiteral("创建用户失败，数据未能保存，请重试"));
-        新建用户名_编辑框->setFocus();
-        return;
     }
     shell::messageBox(QStringLiteral("成功创建用户"));
     新建用户名_编辑框->clear();

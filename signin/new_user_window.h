@@ -2,6 +2,7 @@
 #pragma once
 
 #include "shell/program_dir.h"
+#include "store/statements.h"
 #include "store/store.h"
 
 #include <QLabel>
@@ -17,24 +18,8 @@ namespace signin {
 inline constexpr int kNewUserClientWidth = 239;
 inline constexpr int kNewUserClientHeight = 199;
 
-// The creation rules, first match wins. storedName is what the lookup of the typed name read;
-// collides says the name's entry table would be an existing table under the store's comparison.
-enum class CreationRule { EmptyName, PasswordsDiffer, NameTaken, NameUnusable, Create, EmptyPasswords };
-CreationRule decideCreation(const QString& name, const QString& password, const QString& repeated,
-                            const QString& storedName, bool collides, store::NameCheck nameCheck);
-
 // The message for a name the store cannot take as a table name.
 QString unusableNameText(store::NameCheck check);
-
-// True when a user is listed whose name equals `name` once ASCII letter case is folded. Such a
-// user's entry table would be the new user's table (the store folds table names), so the name
-// counts as taken even when that user has no table of its own.
-bool userNameCollides(store::Connection& c, const std::string& name);
-
-// Inserts the user and creates the entry table, all or nothing. False when the store did not
-// carry both out; then nothing is stored.
-bool createUser(store::Connection& c, const std::string& name, const std::string& password,
-                const std::string& repeated);
 
 class NewUserWindow : public QWidget {
     Q_OBJECT

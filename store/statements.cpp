@@ -1,5 +1,7 @@
 // Statement texts, the next entry number and the rule for new user names.
-#include "store/store.h"
+#include "store/statements.h"
+
+#include "store/ascii.h"
 
 #include <sqlite3.h>
 
@@ -15,24 +17,6 @@
 #include <wctype.h>
 
 namespace store {
-
-std::string storePath(const std::string& programDir)
-{
-    return programDir + "/" + kStoreFileName;
-}
-
-std::string connectionString(const std::string& filePath, const std::string& password)
-{
-    std::string s = "ODBC;DBQ=" + filePath;
-    const auto sep = filePath.find_last_of("\\/");
-    if (sep != std::string::npos)
-        s += ";DefaultDir=" + filePath.substr(0, sep);
-    s += ";Driver={Microsoft Access Driver (*.mdb)};FIL=MS Access";
-    if (!password.empty())
-        s += ";PWD=" + password;
-    s += ";";
-    return s;
-}
 
 namespace sql {
 
@@ -77,7 +61,9 @@ std::string userDelete(const std::string& name)
 
 std::string entryTableCreate(const std::string& name)
 {
-    return "CREATE TABLE " + name + " (ID INT ,用户名 TEXT , 口令 TEXT , 备注 NOTE)";
+    // NOTE alone would give the column numeric affinity ("007" would read back 7); declared
+    // "NOTE TEXT" it keeps text exactly and its declared type still reads NOTE.
+    return "CREATE TABLE " + name + " (ID INT ,用户名 TEXT , 口令 TEXT , 备注 NOTE TEXT)";
 }
 
 std::string entryTableDrop(const std::string& name)
@@ -102,16 +88,31 @@ std::string entryInsert(const std::string& table, const std::string& number, con
            + quote(password) + "','" + quote(note) + "')";
 }
 
+namespace {
+
+// An entry number as it goes after "ID=": the digits themselves when that is all it is, otherwise
+// a quoted text, which can never run as part of the statement.
+std::string numberValue(const std::string& number)
+{
+    std::size_t i = !number.empty() && number[0] == '-' ? 1 : 0;
+    bool digits = i < number.size();
+    for (; i < number.size() && digits; ++i)
+        digits = number[i] >= '0' && number[i] <= '9';
+    return digits ? number : "'" + quote(number) + "'";
+}
+
+}  // namespace
+
 std::string entryUpdate(const std::string& table, const std::string& user, const std::string& password,
                         const std::string& note, const std::string& number)
 {
     return "update " + table + " set 用户名='" + quote(user) + "',口令='" + quote(password) + "',备注='" + quote(note)
-           + "' where ID=" + number;
+           + "' where ID=" + numberValue(number);
 }
 
 std::string entryDelete(const std::string& table, const std::string& number)
 {
-    return "delete from [" + table + "]  where  [ID]=" + number;
+    return "delete from [" + table + "]  where  [ID]=" + numberValue(number);
 }
 
 std::string entryByNumber(const std::string& table, const std::string& number)
@@ -172,16 +173,6 @@ NextNumber nextNumber(const std::string& largestRead)
 }
 
 namespace {
-
-// The store compares names with ASCII letters folded and every other byte as it is.
-std::string foldAscii(const std::string& s)
-{
-    std::string out = s;
-    for (char& ch : out)
-        if (ch >= 'a' && ch <= 'z')
-            ch = static_cast<char>(ch - 'a' + 'A');
-    return out;
-}
 
 // Decodes one UTF-8 character at s[i]; returns its length, 0 when the bytes are not valid UTF-8.
 std::size_t decodeUtf8(const std::string& s, std::size_t i, char32_t& cp)
@@ -267,7 +258,7 @@ bool storeTakesBareTableName(const std::string& name)
         return true;
     };
     // The table must exist under exactly that name for the other statements to reach it.
-    bool ok = reachesOnly(translateDialect(sql::entryTableCreate(name)), true);
+    bool ok = reachesOnly(sql::entryTableCreate(name), true);
     const std::string statements[] = {
         sql::entryListing(name),
         sql::nextId(name),
@@ -283,7 +274,7 @@ bool storeTakesBareTableName(const std::string& name)
     return ok;
 }
 
-NameCheck checkNewUserName(const std::string& name)
+NameCheck checkNameForm(const std::string& name)
 {
     if (name.empty())
         return NameCheck::NotIdentifier;
@@ -300,6 +291,14 @@ NameCheck checkNewUserName(const std::string& name)
     const std::string folded = foldAscii(name);
     if (folded == "MANAGEMENT" || folded.rfind("SQLITE_", 0) == 0)
         return NameCheck::Reserved;
+    return NameCheck::Ok;
+}
+
+NameCheck checkNewUserName(const std::string& name)
+{
+    const NameCheck form = checkNameForm(name);
+    if (form != NameCheck::Ok)
+        return form;
     if (!storeTakesBareTableName(name))
         return NameCheck::Keyword;
     return NameCheck::Ok;
@@ -318,14 +317,28 @@ bool tableNameCollides(Connection& c, const std::string& name)
     return false;
 }
 
-bool tableExistsExactly(Connection& c, const std::string& name)
+namespace {
+
+bool existsExactly(Connection& c, const std::string& name, const char* typeRule)
 {
     // '=' on a quoted value compares bytes; only a name in the statement text folds case.
-    Result r = c.query("select name from sqlite_master where type='table' and name='" + sql::quote(name) + "'");
+    Result r = c.query(std::string("select name from sqlite_master where ") + typeRule + "name='" + sql::quote(name) + "'");
     for (; !r.atEnd(); r.moveNext())
         if (readAsText(r.read(1)) == name)
             return true;
     return false;
+}
+
+}  // namespace
+
+bool tableExistsExactly(Connection& c, const std::string& name)
+{
+    return existsExactly(c, name, "type='table' and ");
+}
+
+bool objectExistsExactly(Connection& c, const std::string& name)
+{
+    return existsExactly(c, name, "");
 }
 
 }  // namespace store

@@ -3,6 +3,7 @@
 
 #include "book/main_window.h"
 #include "shell/window_layer.h"
+#include "store/statements.h"
 #include "store/store.h"
 #include "tests/support/program_dir.h"
 

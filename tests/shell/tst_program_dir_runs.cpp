@@ -4,6 +4,7 @@
 // (skin/testing/answer_boxes.cpp).
 #include "shell/skin.h"
 #include "skin/skin_data.h"
+#include "store/statements.h"
 #include "store/store.h"
 #include "tests/support/skin_files.h"
 

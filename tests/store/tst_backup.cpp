@@ -1,5 +1,6 @@
 // Copies of the store: checks, copies under a writer, the copy of the day and which copies stay.
 #include "store/backup.h"
+#include "store/statements.h"
 #include "store/store.h"
 #include "tests/support/program_dir.h"
 

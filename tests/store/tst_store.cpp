@@ -1,5 +1,6 @@
 // The account store on real SQLCipher files in temporary directories.
 #include "store/keys.h"
+#include "store/statements.h"
 #include "store/store.h"
 
 #include <QCoreApplication>
@@ -117,8 +118,6 @@ private slots:
     void newUserNames();
     void exactTableNames_data();
     void exactTableNames();
-    void dialect_data();
-    void dialect();
     void executeReportsChanges();
     void oneStatementOnly();
     void transactions();
@@ -158,7 +157,7 @@ void TestStore::statementTexts_data()
     row("password update", sql::passwordUpdate("n1", "n2", "bob"),
         "update management set password1='n1',password2='n2' where username= 'bob'");
     row("user delete", sql::userDelete("bob"), "delete from management where username='bob'");
-    row("entry table", sql::entryTableCreate("张三"), "CREATE TABLE 张三 (ID INT ,用户名 TEXT , 口令 TEXT , 备注 NOTE)");
+    row("entry table", sql::entryTableCreate("张三"), "CREATE TABLE 张三 (ID INT ,用户名 TEXT , 口令 TEXT , 备注 NOTE TEXT)");
     row("drop table", sql::entryTableDrop("张三"), "drop table 张三");
     row("listing", sql::entryListing("bob"), "select * from bob");
     row("next id", sql::nextId("bob"), "select ID from bob where ID = ( select max(ID) from bob)");
@@ -586,29 +585,6 @@ void TestStore::exactTableNames()
     QCOMPARE(tableExistsExactly(c, s(name)), exists);
     c.close();
     QVERIFY(!tableExistsExactly(c, "bob"));  // an unreadable store has no tables
-}
-
-void TestStore::dialect_data()
-{
-    QTest::addColumn<QString>("statement");
-    QTest::addColumn<QString>("translated");
-    QTest::newRow("entry table") << q(sql::entryTableCreate("bob"))
-                                 << "CREATE TABLE bob (ID INT ,用户名 TEXT , 口令 TEXT , 备注 NOTE TEXT)";
-    QTest::newRow("lower case, size") << "create table t(a note(10), b note)"
-                                      << "create table t(a note TEXT(10), b note TEXT)";
-    QTest::newRow("column named note") << "create table t(note TEXT, [x] NOTE)"
-                                       << "create table t(note TEXT, [x] NOTE TEXT)";
-    QTest::newRow("default text") << "create table t(a TEXT default 'x, y NOTE')"
-                                  << "create table t(a TEXT default 'x, y NOTE')";
-    QTest::newRow("not a create") << "select note from t" << "select note from t";
-    QTest::newRow("insert") << "insert into t(a) values('b NOTE')" << "insert into t(a) values('b NOTE')";
-}
-
-void TestStore::dialect()
-{
-    QFETCH(QString, statement);
-    QFETCH(QString, translated);
-    QCOMPARE(q(translateDialect(s(statement))), translated);
 }
 
 void TestStore::executeReportsChanges()

@@ -1,5 +1,7 @@
 #include "tests/support/program_dir.h"
 
+#include "store/statements.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QTest>

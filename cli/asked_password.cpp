@@ -1,0 +1,98 @@
+#include "cli/asked_password.h"
+
+#include "cli/command.h"
+#include "cli/console.h"
+#include "cli/password_generator.h"
+
+#include <cerrno>
+
+#include <iconv.h>
+
+namespace cli {
+
+QCommandLineOption AskedPassword::generateOption()
+{
+    return QCommandLineOption(QStringLiteral("generate"),
+                              tr("a generated password of LEN letters and digits (default %1), printed once")
+                                  .arg(PasswordRule().length),
+                              QStringLiteral("LEN"));
+}
+
+int AskedPassword::get(Context& cx, const QCommandLineParser& parser, std::string& password)
+{
+    if (parser.isSet(QStringLiteral("generate"))) {
+        PasswordRule rule;
+        const QString length = parser.value(QStringLiteral("generate"));
+        if (!length.isEmpty()) {
+            bool ok = false;
+            rule.length = length.toInt(&ok);
+            if (!ok) rule.length = 0;
+        }
+        const GeneratedPassword g = generatePassword(rule);
+        if (g.outcome == Generated::BadLength) {
+            cx.io.err(tr("A generated password has 1 to %1 characters").arg(kLongestPassword));
+            return kBadInput;
+        }
+        if (g.outcome != Generated::Done) {
+            cx.io.err(tr("The system's random source failed; nothing changed"));
+            return kStoreTrouble;
+        }
+        password = g.text;
+        return kDone;
+    }
+    const std::optional<QString> first = cx.io.askSecret(tr("Password for the entry: "));
+    const std::optional<QString> second = first ? cx.io.askSecret(tr("Repeat the password: ")) : std::nullopt;
+    if (!second) {
+        cx.io.err(tr("No password given; nothing changed"));
+        return kBadInput;
+    }
+    if (*first != *second) {
+        cx.io.err(tr("The two passwords differ; nothing changed"));
+        return kBadInput;
+    }
+    password = first->toStdString();
+    return kDone;
+}
+
+int AskedPassword::newSignInPassword(Context& cx, std::string& password, std::string& repeated)
+{
+    const std::optional<QString> first = cx.io.askSecret(tr("New password: "));
+    const std::optional<QString> second = first ? cx.io.askSecret(tr("Repeat the new password: ")) : std::nullopt;
+    if (!second) {
+        cx.io.err(tr("No password given; nothing changed"));
+        return kBadInput;
+    }
+    password = first->toStdString();
+    repeated = second->toStdString();
+    // The windows' boxes take no more; a longer password could never be typed at sign-in.
+    if (codePage936Length(password) > kSignInLimit || codePage936Length(repeated) > kSignInLimit) {
+        cx.io.err(tr("A sign-in password takes at most %1 bytes (code page 936); nothing changed").arg(kSignInLimit));
+        return kBadInput;
+    }
+    return kDone;
+}
+
+int codePage936Length(const std::string& utf8)
+{
+    iconv_t cd = ::iconv_open("GB18030", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return -1;
+    char* in = const_cast<char*>(utf8.data());
+    size_t inLeft = utf8.size();
+    int total = 0;
+    bool bad = false;
+    while (inLeft > 0) {
+        char buffer[256];
+        char* out = buffer;
+        size_t outLeft = sizeof buffer;
+        const size_t rc = ::iconv(cd, &in, &inLeft, &out, &outLeft);
+        total += static_cast<int>(sizeof buffer - outLeft);
+        if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
+            bad = true;
+            break;
+        }
+    }
+    ::iconv_close(cd);
+    return bad ? -1 : total;
+}
+
+}  // namespace cli

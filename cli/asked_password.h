@@ -1,0 +1,29 @@
+// The password of an entry being added or changed: generated (--generate [LEN]) or asked twice.
+#pragma once
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <string>
+
+namespace cli {
+
+struct Context;
+
+class AskedPassword {
+    Q_DECLARE_TR_FUNCTIONS(AskedPassword)
+public:
+    static QCommandLineOption generateOption();
+    // kDone with the password in `password`, or the failure said and its status.
+    static int get(Context& cx, const QCommandLineParser& parser, std::string& password);
+    // A sign-in password, new: asked twice, with the windows' 16-byte limit.
+    static int newSignInPassword(Context& cx, std::string& password, std::string& repeated);
+};
+
+// Bytes the text takes in code page 936 (GB18030), as the windows' boxes count it; -1 when it
+// cannot be counted.
+int codePage936Length(const std::string& utf8);
+inline constexpr int kSignInLimit = 16;
+
+}  // namespace cli

@@ -1,0 +1,22 @@
+// One factory per command; cli/commands.cpp lists them.
+#pragma once
+
+#include "cli/command.h"
+
+#include <memory>
+
+namespace cli {
+
+std::unique_ptr<Command> makeUsersCommand();
+std::unique_ptr<Command> makeLsCommand();
+std::unique_ptr<Command> makeShowCommand();
+std::unique_ptr<Command> makeSearchCommand();
+std::unique_ptr<Command> makeAddCommand();
+std::unique_ptr<Command> makeEditCommand();
+std::unique_ptr<Command> makeRmCommand();
+std::unique_ptr<Command> makeClipCommand();
+std::unique_ptr<Command> makeGenerateCommand();
+std::unique_ptr<Command> makeUseraddCommand();
+std::unique_ptr<Command> makePasswdCommand();
+
+}  // namespace cli

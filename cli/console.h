@@ -1,0 +1,43 @@
+// vorbel-cli's streams: the asked data on standard output, one line per failure on standard
+// error, and the questions (passwords, confirmations) read from the terminal or standard input.
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <string>
+
+namespace cli {
+
+class Console {
+public:
+    Console();
+    ~Console();
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
+
+    // Written as UTF-8 as they come; out() is flushed at exit.
+    void out(const QString& text);
+    void outBytes(const std::string& bytes);
+    void err(const QString& line);  // one line; the newline is added here
+
+    // True when standard input is a terminal: questions are then shown (on standard error) and
+    // secrets are typed without echo. Otherwise every question takes the next line of standard
+    // input, in the order asked, and nothing is shown.
+    bool interactive() const { return interactive_; }
+
+    // The answer without its line end; nullopt when input has ended before a line (or the
+    // terminal could not be read).
+    std::optional<QString> askSecret(const QString& prompt);
+    std::optional<QString> askLine(const QString& prompt);
+
+    void flush();
+
+private:
+    std::optional<QString> readLine(const QString& prompt, bool secret);
+
+    bool interactive_ = false;
+    std::string outBuffer_;
+};
+
+}  // namespace cli

@@ -1,0 +1,121 @@
+#include "cli/entries.h"
+
+#include "cli/command.h"
+#include "cli/console.h"
+#include "cli/words.h"
+
+#include <QJsonValue>
+
+#include <charconv>
+
+namespace cli {
+
+namespace {
+
+bool sameNumber(const std::string& stored, long long wanted)
+{
+    long long value = 0;
+    const char* end = stored.data() + stored.size();
+    const auto [ptr, ec] = std::from_chars(stored.data(), end, value);
+    return ec == std::errc() && ptr == end && value == wanted;
+}
+
+void appendEscaped(std::string& out, std::string_view text)
+{
+    for (const char c : text) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        default: out += c;
+        }
+    }
+}
+
+QString q(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+}  // namespace
+
+EntryMatch findEntry(const std::vector<accounts::Entry>& entries, const QString& named)
+{
+    EntryMatch m;
+    bool isNumber = false;
+    const long long number = named.toLongLong(&isNumber);
+    if (isNumber && !named.startsWith(QLatin1Char('+')) && !named.contains(QLatin1Char(' '))) {
+        for (const accounts::Entry& e : entries)
+            if (sameNumber(e.number, number)) m.found.push_back(&e);
+        if (!m.found.empty()) return m;
+    }
+    const std::string text = named.toStdString();
+    for (const accounts::Entry& e : entries)
+        if (e.account == text || e.note == text) m.found.push_back(&e);
+    return m;
+}
+
+void appendEntryLine(std::string& out, std::string_view number, std::string_view account, std::string_view note,
+                     const std::string_view* password)
+{
+    appendEscaped(out, number);
+    out += '\t';
+    appendEscaped(out, account);
+    out += '\t';
+    appendEscaped(out, note);
+    if (password != nullptr) {
+        out += '\t';
+        appendEscaped(out, *password);
+    }
+    out += '\n';
+}
+
+QJsonObject entryJson(std::string_view number, std::string_view account, std::string_view note,
+                      const std::string_view* password)
+{
+    QJsonObject o;
+    long long n = 0;
+    const auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), n);
+    o.insert(QStringLiteral("id"), ec == std::errc() && ptr == number.data() + number.size() ? QJsonValue(double(n))
+                                                                                                : QJsonValue(q(number)));
+    o.insert(QStringLiteral("account"), q(account));
+    o.insert(QStringLiteral("note"), q(note));
+    if (password != nullptr) o.insert(QStringLiteral("password"), q(*password));
+    return o;
+}
+
+int loadEntries(Context& cx, Session& session, std::vector<accounts::Entry>& entries)
+{
+    accounts::EntryList list;
+    {
+        const store::LockWait wait;
+        list = accounts::listEntries(session.connection, session.user);
+    }
+    if (list.outcome != accounts::Outcome::Done) return fail(cx.io, list.outcome, session);
+    entries = std::move(list.entries);
+    return kDone;
+}
+
+const accounts::Entry* EntryWords::resolve(Console& io, const std::vector<accounts::Entry>& entries,
+                                           const QString& named, int* status)
+{
+    const EntryMatch m = findEntry(entries, named);
+    if (m.found.size() == 1) return m.found.front();
+    if (m.found.empty()) {
+        io.err(tr("No entry %1").arg(named));
+        *status = kNotFound;
+        return nullptr;
+    }
+    io.err(tr("“%1” names %n entries; nothing changed. Name one by its number:", nullptr, int(m.found.size())).arg(named));
+    for (const accounts::Entry* e : m.found) {
+        std::string line = "  ";
+        appendEntryLine(line, e->number, e->account, e->note);
+        line.pop_back();
+        io.err(QString::fromStdString(line));
+    }
+    *status = kBadInput;
+    return nullptr;
+}
+
+}  // namespace cli

@@ -1,0 +1,66 @@
+// Every statement the program sends, built from its values; the next entry number; the rule for
+// new user names. No Qt.
+#pragma once
+
+#include "store/store.h"
+
+#include <string>
+
+namespace store {
+
+// Statement texts, byte for byte; a single quote inside a value is doubled. An entry number is
+// spliced bare only when it is a plain decimal integer (optional minus, digits); any other text,
+// such as one read from an ID cell that holds no number, goes in quoted, so it addresses exactly
+// the rows that hold it.
+namespace sql {
+std::string quote(const std::string& value);  // doubles single quotes only
+std::string userLookup(const std::string& name);
+std::string userList();
+std::string userInsert(const std::string& name, const std::string& password, const std::string& repeated);
+std::string passwordUpdate(const std::string& newPassword, const std::string& repeated, const std::string& name);
+std::string userDelete(const std::string& name);
+std::string entryTableCreate(const std::string& name);
+std::string entryTableDrop(const std::string& name);
+std::string entryListing(const std::string& table);
+std::string nextId(const std::string& table);
+std::string entryInsert(const std::string& table, const std::string& number, const std::string& user,
+                        const std::string& password, const std::string& note);
+std::string entryUpdate(const std::string& table, const std::string& user, const std::string& password,
+                        const std::string& note, const std::string& number);
+std::string entryDelete(const std::string& table, const std::string& number);
+std::string entryDeleteAll(const std::string& table);
+// The three texts stored under an entry number, to compare with what the list shows before the
+// entry is changed or deleted.
+std::string entryByNumber(const std::string& table, const std::string& number);
+}  // namespace sql
+
+// Next entry number from the text the next-ID query read ("" and "0" give 1).
+struct NextNumber {
+    bool fits = true;    // false when the number does not fit a 32-bit signed integer
+    std::string text;    // decimal text, at most 13 significant digits
+};
+NextNumber nextNumber(const std::string& largestRead);
+
+// New user names become table names.
+// Keyword: a word the store cannot take as the bare table name in every entry statement
+// (select, table, ...); words it takes (Key, Plan, Window) are names like any other.
+// Reserved: the user directory and the store's own sqlite_ names.
+enum class NameCheck { Ok, NotIdentifier, Keyword, Reserved };
+NameCheck checkNewUserName(const std::string& name);
+// The part of the rule that needs no store: NotIdentifier, Reserved or Ok (keywords not checked).
+NameCheck checkNameForm(const std::string& name);
+// True when every statement built with `name` as the entry table prepares on this store's
+// library and reaches exactly the table `name` (checked on a scratch in-memory database).
+bool storeTakesBareTableName(const std::string& name);
+// True when a table whose name equals `name` under the store's comparison (ASCII letter case
+// folded) already exists, the user directory included. False when the store cannot be read
+// (the table creation that follows then fails and is reported as such).
+bool tableNameCollides(Connection& c, const std::string& name);
+// True when a table named exactly `name`, byte for byte, exists. Statements naming a table match
+// any table whose name differs only in ASCII letter case; this tells the two apart. False when
+// the store cannot be read; the connection's lastFailure() then tells why.
+bool tableExistsExactly(Connection& c, const std::string& name);
+// The same for any object of the store (table, view, index, trigger) named exactly `name`.
+bool objectExistsExactly(Connection& c, const std::string& name);
+
+}  // namespace store
