@@ -16,6 +16,9 @@ std::vector<std::unique_ptr<Command>> allCommands()
     all.push_back(makeGenerateCommand());
     all.push_back(makeUseraddCommand());
     all.push_back(makePasswdCommand());
+    all.push_back(makeBackupCommand());
+    all.push_back(makeRestoreCommand());
+    all.push_back(makeCheckCommand());
     return all;
 }
 

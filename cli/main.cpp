@@ -3,6 +3,7 @@
 #include "cli/console.h"
 #include "cli/store_location.h"
 #include "store/keys.h"
+#include "store/undumpable.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -71,6 +72,8 @@ Leading readLeading(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // Before any password is in memory: no core file, no reading by other processes.
+    store::makeUndumpable();
     const Leading leading = readLeading(argc, argv);
     // Taken as given: QCoreApplication::arguments() would drop nothing here, but the indices
     // must match argv's.

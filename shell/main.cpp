@@ -3,6 +3,7 @@
 #include "shell/startup.h"
 #include "shell/window_layer.h"
 #include "signin/login_window.h"
+#include "store/backup.h"
 #include "store/undumpable.h"
 
 #include <QApplication>
@@ -26,6 +27,8 @@ int main(int argc, char** argv)
     // Done by now as a rule; joined before anything can end the process.
     if (fontConfiguration.joinable()) fontConfiguration.join();
     const shell::DirPath programDir = shell::programDirectory();
+    // For the whole run: no restore replaces the store under the windows.
+    store::backup::holdStore(store::storePath(programDir.bytes()));
     auto* login = new signin::LoginWindow(programDir);
     // The icon (eight sizes decoded, then handed to the window system) is no part of the first
     // frame; the task bar takes it a moment after the window maps.

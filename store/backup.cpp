@@ -7,16 +7,19 @@
 #include "store/backup.h"
 
 #include "store/keys.h"
+#include "store/statements.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <mutex>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -476,6 +479,151 @@ DailyResult backUpToday(const std::string& storePath, std::time_t now)
         r.outcome = r.copy.failure == CopyFailure::Exists ? Daily::AlreadyMade : Daily::Failed;
         break;
     }
+    return r;
+}
+
+namespace {
+
+int openFolder(const std::string& storePath)
+{
+    return ::open(folderPart(storePath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// The replaced store's name: dated to the second, and no dated name, so no count or search of
+// the day's copies ever takes it.
+std::string replacedPath(const std::string& storePath, std::time_t when)
+{
+    std::tm t {};
+    localtime_r(&when, &t);
+    char name[96];
+    std::snprintf(name, sizeof name, "%sreplaced-%04d-%02d-%02d-%02d%02d%02d%s", kPrefix, t.tm_year + 1900,
+                  t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, kSuffix);
+    return folderOf(storePath) + "/" + name;
+}
+
+}  // namespace
+
+namespace {
+
+// For file systems without links (FAT on a stick). Only while the store's lock is held alone:
+// closing a second descriptor of the store lets go of this process's SQLite locks on it.
+bool copyBytes(const std::string& from, const std::string& to)
+{
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    bool ok = out >= 0;
+    char buf[65536];
+    ssize_t n = 0;
+    while (ok && (n = ::read(in, buf, sizeof buf)) > 0)
+        ok = ::write(out, buf, static_cast<std::size_t>(n)) == n;
+    ok = ok && n == 0 && ::fsync(out) == 0;
+    const int e = errno;
+    ::close(in);
+    if (out >= 0 && ::close(out) != 0)
+        ok = false;
+    if (!ok && out >= 0)
+        ::unlink(to.c_str());
+    errno = e;
+    return ok;
+}
+
+}  // namespace
+
+bool holdStore(const std::string& storePath)
+{
+    static std::mutex lock;
+    static std::vector<std::string> held;
+    const std::lock_guard<std::mutex> hold(lock);
+    if (std::find(held.begin(), held.end(), storePath) != held.end())
+        return true;
+    const int fd = openFolder(storePath);
+    if (fd < 0)
+        return false;
+    // Kept open until the process ends: the lock goes with it.
+    if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    held.push_back(storePath);
+    return true;
+}
+
+RestoreResult restoreFrom(const std::string& storePath, const std::string& file, std::time_t now)
+{
+    RestoreResult r;
+    auto fail = [&](Restored why, std::string detail) {
+        r.outcome = why;
+        r.detail = std::move(detail);
+        return r;
+    };
+    struct stat fileStat {}, storeStat {};
+    const bool storeThere = ::stat(storePath.c_str(), &storeStat) == 0;
+    if (::stat(file.c_str(), &fileStat) != 0)
+        return fail(Restored::NotAStore, std::strerror(errno));
+    if (storeThere && fileStat.st_dev == storeStat.st_dev && fileStat.st_ino == storeStat.st_ino)
+        return fail(Restored::SameFile, {});
+    r.check = checkStore(file, Depth::Full);
+    switch (r.check.health) {
+    case Health::Sound:
+        break;
+    case Health::Damaged:
+        return fail(Restored::Damaged, r.check.problems.front());
+    case Health::Busy:
+        return fail(Restored::InUse, r.check.problems.front());
+    default:
+        return fail(Restored::NotAStore, r.check.problems.front());
+    }
+    {
+        Connection c;
+        if (!c.open(file, kDatabasePassword) || !tableExistsExactly(c, "management"))
+            return fail(Restored::NotAStore, "no user directory");
+    }
+
+    // No program works on the store meanwhile: none holds its lock, and none is in a transaction.
+    const int folder = openFolder(storePath);
+    if (folder < 0)
+        return fail(Restored::Failed, std::strerror(errno));
+    struct Folder {
+        int fd;
+        ~Folder() { ::close(fd); }
+    } folderHeld{folder};
+    if (::flock(folder, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK)
+            return fail(Restored::InUse, {});
+        // No such lock here (a network folder): SQLite's own lock below is all there is.
+    }
+    Source current;
+    if (storeThere) {
+        openSource(current, storePath, kDatabasePassword);
+        if (current.failed.health == Health::Busy)
+            return fail(Restored::InUse, current.failed.problems.front());
+        // Exclusive until the store is replaced: a program that opens it meanwhile waits.
+        if (current.db) {
+            sqlite3_exec(current.db, "COMMIT", nullptr, nullptr, nullptr);
+            if (current.failed.health == Health::Sound
+                && sqlite3_exec(current.db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
+                return fail(Restored::InUse, sqlite3_errmsg(current.db));
+        }
+        if (!makeFolder(storePath))
+            return fail(Restored::Failed, std::strerror(errno));
+        // The replaced store keeps its bytes, damaged or not, under a second name.
+        r.kept = replacedPath(storePath, now);
+        if (::link(storePath.c_str(), r.kept.c_str()) != 0 && !copyBytes(storePath, r.kept)) {
+            const int e = errno;
+            r.kept.clear();
+            return fail(Restored::Failed, std::strerror(e));
+        }
+    }
+    const Copy placed = copyStore(file, storePath, std::nullopt, Replace::Yes);
+    if (placed.failure != CopyFailure::None) {
+        if (!r.kept.empty())
+            ::unlink(r.kept.c_str());
+        r.kept.clear();
+        return fail(placed.failure == CopyFailure::Busy ? Restored::InUse : Restored::Failed, placed.detail);
+    }
+    r.outcome = Restored::Done;
     return r;
 }
 

@@ -101,4 +101,32 @@ struct DailyResult {
 // The copy of the day: made unless today's is there, only of a store that passes quick_check.
 DailyResult backUpToday(const std::string& storePath, std::time_t now = std::time(nullptr));
 
+// The store's lock: every program that works on the store (the windows, vorbel-cli) holds the
+// store's folder with a shared lock for as long as it runs (flock, apart from SQLite's own locks
+// on the file); a restore takes it alone. A program holds it until it ends. False when the system
+// gives no such lock (or a restore holds it just now): the program goes on without it.
+bool holdStore(const std::string& storePath);
+
+enum class Restored {
+    Done,
+    NotAStore,  // the file is no store this program opens (or has no user directory)
+    Damaged,    // the file fails the integrity check
+    SameFile,   // the file is the store itself
+    InUse,      // the windows or another vorbel-cli hold the store's lock, or a transaction is open
+    Failed,     // the system refused (detail says why); the store is as it was
+};
+
+struct RestoreResult {
+    Restored outcome = Restored::Failed;
+    std::string kept;    // where the replaced store now is ("" when there was none)
+    std::string detail;  // the system's or the library's words
+    Check check;         // of the file
+};
+
+// Puts a copy of `file` in the store's place, by rename: the store is never written in place. The
+// store it replaces is kept in the backups folder as management-replaced-YYYY-MM-DD-HHMMSS.mdb
+// (its bytes as they are, damaged or not). Refused, with the store untouched, for a file that is
+// not a sound store and while another program uses the store.
+RestoreResult restoreFrom(const std::string& storePath, const std::string& file, std::time_t now = std::time(nullptr));
+
 }  // namespace store::backup

@@ -18,5 +18,8 @@ std::unique_ptr<Command> makeClipCommand();
 std::unique_ptr<Command> makeGenerateCommand();
 std::unique_ptr<Command> makeUseraddCommand();
 std::unique_ptr<Command> makePasswdCommand();
+std::unique_ptr<Command> makeBackupCommand();
+std::unique_ptr<Command> makeRestoreCommand();
+std::unique_ptr<Command> makeCheckCommand();
 
 }  // namespace cli
