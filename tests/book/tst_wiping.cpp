@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
+#include <new>
 
 namespace {
 
@@ -17,11 +18,14 @@ constexpr char kMarker[] = "wipe-me-Q7x2";
 std::atomic<bool> watching{false};
 std::atomic<int> unwiped{0};
 
-void look(void* p) noexcept
+// Only the bytes asked for; operator new below hands out zeroed blocks, so a marker found in one
+// was written there by its owner, not left by an earlier user of the memory (SQLite's page cache
+// frees through free(), unwiped on SQLCipher 4).
+void look(void* p, std::size_t n) noexcept
 {
     if (!p || !watching.load(std::memory_order_relaxed))
         return;
-    if (memmem(p, malloc_usable_size(p), kMarker, sizeof kMarker - 1))
+    if (memmem(p, n, kMarker, sizeof kMarker - 1))
         unwiped.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -33,16 +37,22 @@ struct Watch {
 
 }  // namespace
 
-// The library's operator new takes its blocks from malloc.
+void* operator new(std::size_t n)
+{
+    if (void* p = std::calloc(1, n ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
 void operator delete(void* p) noexcept
 {
-    look(p);
+    look(p, p ? malloc_usable_size(p) : 0);
     std::free(p);
 }
 
-void operator delete(void* p, std::size_t) noexcept
+void operator delete(void* p, std::size_t n) noexcept
 {
-    look(p);
+    look(p, n);
     std::free(p);
 }
 
