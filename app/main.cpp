@@ -4,11 +4,15 @@
 #include "app/startup.h"
 #include "shell/program_dir.h"
 #include "signin/login_window.h"
+#include "store/backup.h"
+#include "store/undumpable.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
+    // Before any password is in memory: no core file, no reading by other processes.
+    store::makeUndumpable();
     app::keepFreedMemory();
     // The login window's first edit box makes Qt read the font configuration; read here, beside
     // QApplication's start, it is ready by then.
@@ -25,6 +29,8 @@ int main(int argc, char** argv)
     if (fontConfiguration.joinable()) fontConfiguration.join();
     const shell::DirPath programDir = shell::programDirectory();
     app::applyProgramSkin(programDir);
+    // For the whole run: no restore replaces the store under the windows.
+    store::backup::holdStore(store::storePath(programDir.bytes()));
     auto* login = new signin::LoginWindow(programDir);
     app::leadToTheBook(*login);
     // The icon (eight sizes decoded, then handed to the window system) is no part of the first

@@ -22,6 +22,10 @@
 
 #include <system_error>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 // The icon lives in the static library's resources, which must be pulled in by hand.
 static void loadIconAssets()
 {

@@ -7,6 +7,7 @@
 // panel's "添加" to the main window repainted.
 #include "app/startup.h"
 #include "signin/login_window.h"
+#include "store/backup.h"
 #include "store/statements.h"
 #include "store/store.h"
 
@@ -280,7 +281,9 @@ void BM_X_LoginWindowBesideBareQt(benchmark::State& state)
 
 // Enter in the login window to the main window mapped and painted with 10,000 entries, then the
 // main window's voluntary context switches per second over 10 s left alone; beside the bare Qt
-// window's start-up in the same run.
+// window's start-up in the same run. Every second sign-in has the copy of the day to make (the
+// backups folder removed before it; the program is left 1 s afterwards to make it): the
+// painted figure of those beside the others shows the copy holds nothing up.
 void BM_X_SignInAndIdleBesideBareQt(benchmark::State& state)
 {
     ProgramCopy copy(10000);
@@ -289,11 +292,19 @@ void BM_X_SignInAndIdleBesideBareQt(benchmark::State& state)
         return;
     }
     watch({}, copy.program());
-    std::vector<double> enterMapped, enterPainted, idle, bareMapped, barePainted;
-    int failed = 0;
+    const std::string storeFile = store::storePath(copy.dir.path().toStdString());
+    const QString backups = QString::fromStdString(store::backup::folderOf(storeFile));
+    std::vector<double> enterMapped, enterPainted, idle, bareMapped, barePainted, paintedDue, paintedMade;
+    int failed = 0, copiesMade = 0;
     for (auto _ : state) {
         for (int i = 0; i < state.range(0); ++i) {
-            const auto program = watch({"--type", "1234", "--idle", i == 0 ? "10" : "0"}, copy.program());
+            const bool due = i % 2 == 1;
+            const QString today = QString::fromStdString(store::backup::datedPath(storeFile, std::time(nullptr)));
+            if (due)
+                QDir(backups).removeRecursively();
+            else if (!QFile::exists(today))
+                store::backup::backUpToday(storeFile);
+            const auto program = watch({"--type", "1234", "--idle", i == 0 ? "10" : due ? "1" : "0"}, copy.program());
             const auto bare = watch({}, selfPath(), {"--bare"});
             if (program.empty() || bare.empty()) {
                 ++failed;  // a window that never showed within 20 s; counted, not averaged in
@@ -301,6 +312,9 @@ void BM_X_SignInAndIdleBesideBareQt(benchmark::State& state)
             }
             enterMapped.push_back(program.at("enter_mapped_ms"));
             enterPainted.push_back(program.at("enter_painted_ms"));
+            (due ? paintedDue : paintedMade).push_back(program.at("enter_painted_ms"));
+            if (due && QFile::exists(today))
+                ++copiesMade;
             if (program.count("idle_wakeups_per_s")) idle.push_back(program.at("idle_wakeups_per_s"));
             bareMapped.push_back(bare.at("mapped_ms"));
             barePainted.push_back(bare.at("painted_ms"));
@@ -311,6 +325,9 @@ void BM_X_SignInAndIdleBesideBareQt(benchmark::State& state)
     state.counters["idle_wakeups_per_s"] = median(idle);
     state.counters["bare_mapped_ms"] = median(bareMapped);
     state.counters["bare_painted_ms"] = median(barePainted);
+    state.counters["enter_painted_copy_due_ms"] = median(paintedDue);
+    state.counters["enter_painted_copy_made_ms"] = median(paintedMade);
+    state.counters["copies_made"] = copiesMade;
     state.counters["failed_runs"] = failed;
 }
 

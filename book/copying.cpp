@@ -1,6 +1,7 @@
 #include "book/copying.h"
 
 #include "book/layout_rules.h"
+#include "shell/secret_clipboard.h"
 #include "shell/window_layer.h"
 
 #include <QAbstractItemView>
@@ -78,7 +79,11 @@ void EntryCopier::copyCell()
     const int zone = sampleZone();
     if (zone == 0)
         return;
-    QGuiApplication::clipboard()->setText(cellText(firstSelectedRow(), zone));
+    const QString text = cellText(firstSelectedRow(), zone);
+    if (zone == 2)  // the password column
+        shell::copySecret(text);
+    else
+        QGuiApplication::clipboard()->setText(text);
 }
 
 namespace {
@@ -118,7 +123,8 @@ void EntryCopier::copyRows()
     QList<RowTexts> rows;
     for (int r : selectedRows(list_))
         rows.append({cellText(r, 1), cellText(r, 2), cellText(r, 3)});
-    QGuiApplication::clipboard()->setText(rowsText(rows));
+    // Every row holds a password.
+    shell::copySecret(rowsText(rows));
 }
 
 bool EntryCopier::keyDown(QKeyEvent* event)

@@ -14,6 +14,33 @@ const char* const kTitles[4] = {"ID", "用户名", "口令", "备注"};
 constexpr int kWidths[4] = {0, 120, 120, 227};
 }  // namespace
 
+EntryTexts::~EntryTexts()
+{
+    store::wipeText(bytes_);
+}
+
+EntryTexts::EntryTexts(EntryTexts&& other) noexcept
+    : bytes_(std::move(other.bytes_)), cells_(std::move(other.cells_))
+{
+    // A short text is copied out of the other's own bytes, not moved: those are wiped here.
+    store::wipeText(other.bytes_);
+    other.bytes_.clear();
+    other.cells_.clear();
+}
+
+EntryTexts& EntryTexts::operator=(EntryTexts&& other) noexcept
+{
+    if (this != &other) {
+        store::wipeText(bytes_);
+        bytes_ = std::move(other.bytes_);
+        cells_ = std::move(other.cells_);
+        store::wipeText(other.bytes_);
+        other.bytes_.clear();
+        other.cells_.clear();
+    }
+    return *this;
+}
+
 void EntryTexts::reserve(std::size_t rows, std::size_t bytes)
 {
     cells_.reserve(rows * 4);

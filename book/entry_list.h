@@ -1,6 +1,8 @@
 // The entry list: a report view over rows of four texts (number, user name, password, note).
 #pragma once
 
+#include "store/wipe.h"
+
 #include <QAbstractTableModel>
 #include <QString>
 #include <QStringList>
@@ -18,8 +20,17 @@ using EntryRow = std::array<QString, 4>;
 // Rows of four texts, kept as UTF-8 in one buffer. A load of 10,000 rows is then a few large
 // copies rather than 40,000 strings made (and as many freed at the next load); a cell becomes a
 // QString only when it is shown or read.
+// The bytes are wiped before they are freed or replaced: when the rows go, at every reload, and
+// when the buffer grows.
 class EntryTexts {
 public:
+    EntryTexts() = default;
+    ~EntryTexts();
+    EntryTexts(EntryTexts&& other) noexcept;
+    EntryTexts& operator=(EntryTexts&& other) noexcept;
+    EntryTexts(const EntryTexts&) = delete;
+    EntryTexts& operator=(const EntryTexts&) = delete;
+
     void reserve(std::size_t rows, std::size_t bytes);
     void add(std::string_view utf8);  // the next cell, row by row
     std::size_t rowCount() const { return cells_.size() / 4; }
@@ -31,7 +42,7 @@ private:
     struct Span {
         std::size_t offset, length;
     };
-    std::string bytes_;
+    store::WipedText bytes_;
     std::vector<Span> cells_;
 };
 

@@ -4,6 +4,7 @@
 #include "cli/console.h"
 #include "cli/store_location.h"
 #include "cli/words.h"
+#include "store/backup.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -142,6 +143,8 @@ int StoreCommand::execute(Context& cx, const QCommandLineParser& parser)
         cx.io.err(Words::storeMissing(session.storePath));
         return kStoreTrouble;
     }
+    // No restore replaces the file under this command.
+    store::backup::holdStore(path);
     {
         const store::LockWait wait;
         if (!session.connection.open(path, store::kDatabasePassword)) {

@@ -20,6 +20,9 @@ std::vector<std::unique_ptr<Command>> allCommands()
     all.push_back(makeExportCommand());
     all.push_back(makeProtectCommand());
     all.push_back(makeUnprotectCommand());
+    all.push_back(makeBackupCommand());
+    all.push_back(makeRestoreCommand());
+    all.push_back(makeCheckCommand());
     return all;
 }
 

@@ -3,6 +3,7 @@
 #include "cli/console.h"
 #include "cli/store_location.h"
 #include "store/keys.h"
+#include "store/undumpable.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -73,6 +74,8 @@ Leading readLeading(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // Before any password is in memory: no core file, no reading by other processes.
+    store::makeUndumpable();
     // A listing builds megabytes once and the process ends: the heap grows in large steps and
     // keeps what is freed, instead of mapping, faulting in and unmapping each large block.
     mallopt(M_MMAP_THRESHOLD, 64 << 20);

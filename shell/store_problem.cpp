@@ -1,11 +1,13 @@
 #include "shell/store_problem.h"
 
 #include "shell/message_box.h"
+#include "store/backup.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QGuiApplication>
 #include <QThread>
 
@@ -18,7 +20,16 @@ QString storeBusyText()
 
 QString storeDamagedText(const QString& storePath)
 {
-    return QStringLiteral("数据库文件已损坏：%1\n请用备份的副本替换此文件。").arg(QDir::toNativeSeparators(storePath));
+    const std::string copy = store::backup::newestSoundCopy(QFile::encodeName(storePath).toStdString());
+    return storeDamagedText(storePath, QFile::decodeName(QByteArray::fromStdString(copy)));
+}
+
+QString storeDamagedText(const QString& storePath, const QString& soundCopy)
+{
+    QString text = QStringLiteral("数据库文件已损坏：%1\n请用备份的副本替换此文件。").arg(QDir::toNativeSeparators(storePath));
+    if (!soundCopy.isEmpty())
+        text += QStringLiteral("\n最近一份完好的备份：%1").arg(QDir::toNativeSeparators(soundCopy));
+    return text;
 }
 
 QString storeUnreadableText(const QString& storePath)

@@ -8,7 +8,10 @@
 namespace shell {
 
 QString storeBusyText();
+// Names the newest copy in the store's backups folder that passes the integrity check, on a
+// line of its own, when there is one (the check reads each copy: call it when telling).
 QString storeDamagedText(const QString& storePath);
+QString storeDamagedText(const QString& storePath, const QString& soundCopy);
 QString storeUnreadableText(const QString& storePath);
 QString storeFullText(const QString& storePath);
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "store/store.h"
+#include "store/wipe.h"
 
 #include <sqlite3.h>
 
@@ -48,8 +49,13 @@ struct ResultData {
     std::vector<std::string> names;
     std::vector<ColumnKind> kinds;
     std::vector<Cell> cells;  // row by row
-    std::string text;
+    WipedText text;           // entry texts: wiped when freed
     std::size_t rows = 0;
+
+    ResultData() = default;
+    ResultData(const ResultData&) = delete;
+    ResultData& operator=(const ResultData&) = delete;
+    ~ResultData() { wipeText(text); }
 
     bool tooLarge = false;
 
@@ -127,7 +133,7 @@ inline Value ResultData::value(std::size_t index) const
     if (c.kind == Kind::Int)
         v.number = c.number;
     else
-        v.text.assign(text, c.offset, c.length);
+        v.text.assign(text.data() + c.offset, c.length);
     return v;
 }
 

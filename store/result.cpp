@@ -22,7 +22,8 @@ void drop(Kept& k)
     *k.alive = false;
     // Frees the rows even while a caller still holds the handle.
     std::vector<ResultData::Cell>().swap(k.data->cells);
-    std::string().swap(k.data->text);
+    wipeText(k.data->text);
+    WipedText().swap(k.data->text);
     k.data->rows = 0;
 }
 

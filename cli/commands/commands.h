@@ -25,5 +25,8 @@ std::unique_ptr<Command> makeUnprotectCommand();
 
 // What protecting a book means for its user, said once it is protected (protect, useradd --protected).
 QString protectedNotice(const QString& user);
+std::unique_ptr<Command> makeBackupCommand();
+std::unique_ptr<Command> makeRestoreCommand();
+std::unique_ptr<Command> makeCheckCommand();
 
 }  // namespace cli

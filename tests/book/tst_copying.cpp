@@ -3,6 +3,7 @@
 
 #include <QtTest>
 #include <QClipboard>
+#include <QMimeData>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -84,6 +85,8 @@ private slots:
     void keys();
     void keysGoOnToTheList();
     void noSelectedRowGivesEmptyText();
+    void passwordsAreMarkedForClipboardManagers_data();
+    void passwordsAreMarkedForClipboardManagers();
 };
 
 void TestCopying::captionFromZone_data()
@@ -254,6 +257,39 @@ void TestCopying::noSelectedRowGivesEmptyText()
     s.list->clearSelection();
     QTest::keyClick(s.list, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(clipboardText(), QString());
+}
+
+void TestCopying::passwordsAreMarkedForClipboardManagers_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("copied");
+    QTest::addColumn<bool>("marked");
+    QTest::newRow("copy menu, user name") << "50" << "bob" << false;
+    QTest::newRow("copy menu, password") << "150" << "123" << true;
+    QTest::newRow("copy menu, note") << "300" << "" << false;
+    QTest::newRow("Ctrl+C rows") << "keys" << "bob 123 \r\n" << true;
+}
+
+void TestCopying::passwordsAreMarkedForClipboardManagers()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, copied);
+    QFETCH(bool, marked);
+    StandIn s;
+    s.select({1});
+    if (how == QLatin1String("keys")) {
+        QTest::keyClick(s.list, Qt::Key_C, Qt::ControlModifier);
+    } else {
+        s.sample->setText(how);
+        s.rightClick();
+        s.copier->copyEntry()->trigger();
+    }
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(data);
+    QCOMPARE(data->text(), copied);
+    QCOMPARE(data->hasFormat(QStringLiteral("x-kde-passwordManagerHint")), marked);
+    if (marked)
+        QCOMPARE(data->data(QStringLiteral("x-kde-passwordManagerHint")), QByteArray("secret"));
 }
 
 QTEST_MAIN(TestCopying)

@@ -1,0 +1,13 @@
+#include "store/wipe.h"
+
+#include <cstring>
+
+namespace store {
+
+void wipe(void* p, std::size_t n) noexcept
+{
+    if (p && n)
+        explicit_bzero(p, n);
+}
+
+}  // namespace store

@@ -1,0 +1,124 @@
+// The running program cannot be dumped, as seen from outside: a process that is not dumpable has
+// the files in its /proc/<pid> owned by root whatever user it runs as, and its memory cannot be opened
+// by another process of that user.
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+// The owner of /proc/<pid>/status (the folder itself keeps the process's user), or -1 when the
+// process is gone.
+long ownerOf(qint64 pid)
+{
+    struct stat st {};
+    return ::stat(QByteArray("/proc/" + QByteArray::number(pid) + "/status").constData(), &st) == 0 ? long(st.st_uid)
+                                                                                                    : -1;
+}
+
+// True when what the process shows from outside says it may be dumped.
+bool dumpableFromOutside(qint64 pid)
+{
+    if (::geteuid() == 0)
+        return ownerOf(pid) == long(kNobody);
+    const int fd = ::open(QByteArray("/proc/" + QByteArray::number(pid) + "/mem").constData(), O_RDONLY);
+    if (fd >= 0)
+        ::close(fd);
+    return fd >= 0;
+}
+
+// World-readable, with every folder above it open: run as another user it is not made
+// undumpable merely for being unreadable.
+bool openToEveryone(const QString& path)
+{
+    for (QFileInfo f(path); f.filePath() != QLatin1String("/"); f = QFileInfo(f.path())) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(f.filePath()).constData(), &st) != 0)
+            return false;
+        if (!(st.st_mode & (S_ISDIR(st.st_mode) ? S_IXOTH : S_IROTH)))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+class TestUndumpable : public QObject {
+    Q_OBJECT
+
+private slots:
+    void theProgramCannotBeDumped_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("dumpable");
+        // The probe itself: a plain process of the same user reads as dumpable.
+        QTest::newRow("a plain process") << "/bin/sh" << QStringList{"-c", "echo ready; exec sleep 30"} << true;
+        QTest::newRow("vorbel") << "vorbel" << QStringList{} << false;
+    }
+    void theProgramCannotBeDumped()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, dumpable);
+        const bool root = ::geteuid() == 0;
+        if (!program.startsWith('/'))
+            program = qEnvironmentVariable("VORBEL_BUILD_DIR") + '/' + program;
+        if (root && !openToEveryone(program))
+            QSKIP("the program cannot be run as another user from where it lies");
+        QTemporaryDir home;
+        QVERIFY(QDir(home.path()).mkpath(QStringLiteral("run")));
+        if (root) {
+            for (const QString& p : {home.path(), home.filePath(QStringLiteral("run"))})
+                QCOMPARE(::chown(QFile::encodeName(p).constData(), kNobody, kNobody), 0);
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setWorkingDirectory(home.path());
+        if (root) {
+            // Run as another user, so that the owner of its /proc files tells.
+            child.setChildProcessModifier([] {
+                if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+                    ::_exit(127);
+            });
+        }
+        child.start(program, arguments);
+        QVERIFY(child.waitForStarted());
+        struct Stop {
+            QProcess& p;
+            ~Stop()
+            {
+                p.kill();
+                p.waitForFinished();
+            }
+        } stop{child};
+        const qint64 pid = child.processId();
+        if (dumpable) {
+            QVERIFY(child.waitForReadyRead(10000));
+            QVERIFY(dumpableFromOutside(pid));
+        } else {
+            // The switch is the first thing the program does; a few moments at most.
+            QTRY_VERIFY_WITH_TIMEOUT(!dumpableFromOutside(pid) && child.state() == QProcess::Running, 10000);
+            QTest::qWait(300);
+            QCOMPARE(child.state(), QProcess::Running);
+            QVERIFY(!dumpableFromOutside(pid));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUndumpable)
+#include "tst_undumpable.moc"
