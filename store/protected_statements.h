@@ -1,11 +1,11 @@
-// The statements of protected books (accounts/protection.h). No Qt.
+// The statements of protected books, whose entries the account core seals. No Qt.
 #pragma once
 
 #include <string>
 
 namespace store::sql {
 
-// Protected books (accounts/sealing.h): the wrapped data keys, one row per protected user, in a
+// Protected books: the wrapped data keys, one row per protected user, in a
 // table of their own whose name the user-name rule reserves.
 inline constexpr const char* kKeysTable = "management_keys";
 std::string keysTableCreate();  // when it is not there yet
