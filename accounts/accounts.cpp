@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The account core's actions. Entry reads and writes go through the few helpers at the top
 // (ownTable, the listing loop, changeChecked), so whatever is done to entry texts on their way in
 // or out is done in one place.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The account core: one function per thing a user does with the store, for every front end
 // (the windows, vorbel-cli). No Qt; text is UTF-8 in std::string.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the account core's actions share: outcomes from the store's failures, the transaction,
 // the user's own table, and a protected book's seal. Not for front ends.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The data keys of protected books that this process has opened with their owners' passwords, so
 // that the actions after a sign-in (list, add, change, password change) need no password of their
 // own. Keys stay in locked memory and are wiped when forgotten. No Qt.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Protected books in the store: the seal a user's book is under, the keys this process opened, and
 // turning a book into a protected one and back.
 #include "accounts/protection.h"

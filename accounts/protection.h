@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Protected books: a user's entries sealed under a key that only the user's password opens. No Qt.
 #pragma once
 

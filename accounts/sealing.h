@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Protected books: a user's entry texts sealed under a random data key that only the user's
 // password opens. No Qt here; every primitive is libsodium's.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The order the administration window lists users in, for every front end.
 #include "accounts/accounts.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hand-over from sign-in to the book: the one place where the login window and the main
 // window meet.
 #pragma once

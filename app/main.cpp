@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The password book: the start-up, then the login window, then one message loop until no window
 // is left. Every setting that holds for the whole process is made here, in this order.
 #include "app/book_handover.h"

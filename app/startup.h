@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's start-up: everything that holds for the whole process is set here, before or
 // beside the first window, and nowhere else. app/main.cpp runs these steps in order; tests and
 // benchmarks that stand in for the program take the ones they need.

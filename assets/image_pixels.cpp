@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Build tool: decodes a picture and writes it out as a C++ array of RGB32 pixels, so that the
 // program shows it without loading an image decoder (a plugin and its library) at start.
 //

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Redraws banner.jpg (479 x 166): a calm blue gradient with the program's name.
 set -euo pipefail
 cd "$(dirname "$0")"

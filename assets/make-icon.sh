@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders the program's icon (icon/vorbel.svg) into the PNG sizes of the hicolor theme; the program
 # carries them as its window icon and the package installs them with the SVG.
 set -euo pipefail

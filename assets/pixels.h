@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures decoded when the program is built (assets/image_pixels.cpp).
 #pragma once
 

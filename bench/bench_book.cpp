@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Main window: the list choice, sign-in to a filled window, and the entry actions.
 #include "app/book_handover.h"
 #include "bench/support.h"

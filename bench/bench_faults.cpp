@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Another program holds the store: how long an action waits before the user is told, and what
 // the check of the listed entry costs a change.
 #include "app/book_handover.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading and writing 10,000 entries in each file format, in memory: the formats' share of an
 // import or export (the store's share is measured with vorbel-cli).
 #include "formats/formats.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vorbel-cli import and export of 10,000 entries beside ls of the same book, each run as the whole
 // process from start to exit, as a user runs it (goal: import and export under a second each).
 // Wall time: the work is the child's; the benchmark's own CPU time says nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Layout timers on the real main window: one idle tick of each timer, and the CPU an idle main
 // window costs over ten seconds of its event loop.
 #include "bench/support.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a protected book costs: the verifier's Argon2id (right and wrong password alike), unwrapping
 // the data key, and opening 1,000 entries of three sealed cells each.
 //   build/bench/bench_sealing --benchmark_repetitions=3

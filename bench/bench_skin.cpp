@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the skin costs at start: placing the library, reading a theme, restyling open windows.
 #include "bench/support.h"
 #include "shell/skin.h"

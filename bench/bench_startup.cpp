@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up to the login window shown: the whole program start in a fresh process, and the login
 // window's creation alone inside a running program. On an X display (Xvfb with a window manager,
 // bench/startup-under-x) also what a user sees, through bench/xwatch: the built program's login

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The store's costs: keyed open, entry listing beside a bare SQLCipher read, adding one entry.
 #include "accounts/accounts.h"
 #include "store/keys.h"

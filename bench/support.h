@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What several benchmarks share: a filled program directory and a main under Qt.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Starts a program on the X display and reports, from the server's events, when its first window
  * is mapped and first drawn into (XDamage), in milliseconds from the exec.
  *

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Copying from the entry list: the right-click menu "列表框右击" with its copy, change and
 // delete entries, and Ctrl with a key copying every selected row.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Copying from the entry list as plain functions: the column zone of a cursor sample, the
 // copy entry's caption, the text of the selected rows and the key rule.
 #pragma once

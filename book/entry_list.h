@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The entry list: a report view over rows of four texts (number, user name, password, note).
 #pragma once
 

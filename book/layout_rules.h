@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's layout as plain functions of numbers and texts: column widths, the cursor
 // sample, one layout tick and the size rule. The timers in book/layout_timers.h apply them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's two layout timers and its size rule, driving widgets it is given.
 #pragma once
 

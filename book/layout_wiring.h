@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hooks the layout timers and the list's copying into the main window.
 #pragma once
 

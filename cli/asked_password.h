@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The password of an entry being added or changed: generated (--generate [LEN]) or asked twice.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vorbel-cli's commands. A Command holds its name, description, positional arguments and options
 // and parses its own words; a StoreCommand opens the store before it runs; a BookCommand also
 // signs its USER in. One class per command (cli/commands/), listed in cli/commands.cpp.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vorbel-cli's streams: the asked data on standard output, one line per failure on standard
 // error, and the questions (passwords, confirmations) read from the terminal or standard input.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Entries as vorbel-cli names and prints them.
 #pragma once
 

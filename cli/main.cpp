@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vorbel-cli: the password book from a terminal.
 #include "cli/command.h"
 #include "cli/console.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Passwords from the kernel's random source. No Qt.
 #pragma once
 

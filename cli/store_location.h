@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where vorbel-cli finds the store when --store names none: the windows' rule. A copy whose folder
 // the user can write keeps the store beside itself; an installed copy (or one in a folder the
 // user cannot write) uses $XDG_DATA_HOME/vorbel, by default ~/.local/share/vorbel, made 0700 with

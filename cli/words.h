@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How vorbel-cli words an outcome of the account core, and which exit status it gives.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bitwarden's CSV: folder,favorite,type,name,notes,fields,reprompt,login_uri,login_username,
 // login_password,login_totp; fields quoted only when they need it, CRLF line ends. Custom fields
 // arrive as "name: value" lines in `fields`, several addresses comma-separated in `login_uri`.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bitwarden's unencrypted JSON export: {"encrypted": false, "folders": [...], "items": [...]},
 // each item with type (1 login, 2 secure note, 3 card, 4 identity), name, notes, fields[] and
 // login {username, password, totp, uris[] {uri}}.

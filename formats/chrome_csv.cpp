@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Chrome's CSV export (Edge and other Chromium browsers write the same): name,url,username,
 // password and, in newer versions, note; fields quoted only when they need it.
 #include "formats/csv_table.h"

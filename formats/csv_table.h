@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RFC 4180 tables through libcsv: commas, doubled quotes and line breaks inside quoted fields.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Firefox's CSV export: "url","username","password","httpRealm","formActionOrigin","guid",
 // "timeCreated","timeLastUsed","timePasswordChanged", every field quoted, CRLF line ends.
 #include "formats/csv_table.h"

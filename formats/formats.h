@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files of other password managers and of this program's own export: one reader or writer per
 // format (each in a file of its own that knows nothing of the others), detection of a file's
 // format from its header or structure, and the names the command line uses.

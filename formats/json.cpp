@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // This program's JSON export: an array of objects with id, account, password and note (keys in
 // QJsonObject's order, which is alphabetical). It reads back too: id is left to the book.
 #include "formats/formats.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // KeePass 2's unencrypted XML, as KeePass and KeePassXC export it and `keepassxc-cli import`
 // reads it: KeePassFile / Meta / Root / Group (nested) / Entry / String {Key, Value}. An entry's
 // History holds its earlier versions; the group Meta/RecycleBinUUID names holds deleted entries.

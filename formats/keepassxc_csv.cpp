@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // KeePassXC's CSV export: "Group","Title","Username","Password","URL","Notes","TOTP","Icon",
 // "Last Modified","Created", every field quoted, LF line ends, UTF-8 without a BOM.
 #include "formats/csv_table.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // This program's own CSV export (编号,用户名,口令,备注), and any CSV whose header names its
 // columns with one of the words below.
 #include "formats/csv_table.h"

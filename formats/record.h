@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plain record every reader gives and every writer takes, and what a reading found.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bytes of a file into text and back: UTF-8 with or without a BOM, UTF-16 with a BOM, and
 // GB18030 (a superset of GBK, what a Chinese Excel saves) for anything that is not valid UTF-8.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text copied to the clipboard outlives the program: before the process ends at once, the
 // desktop's clipboard manager is asked to take the clipboard, as Qt asks it when it tears its
 // clipboard down (which an immediate end never reaches).

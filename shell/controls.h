@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small controls the windows share: a picture box, a link label, transparent labels.
 #pragma once
 

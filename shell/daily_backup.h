@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The copy of the day, made after a sign-in without holding anything up.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The end of the process: the shutdown routines, then an exit that skips Qt's teardown.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small files beside the program. Paths are the bytes the system names them by.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keys as the windows see them: refusal before the control, Enter, Esc.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program directory: where the store, skin.ini and the skin library live. Kept as the bytes
 // the system names it by, since a folder name need not be valid UTF-8 (a GBK-named folder that an
 // unzipped Chinese archive leaves); paths never pass through QString on their way to the system.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Passwords on the clipboard, marked so that clipboard managers keep them out of their history.
 #pragma once
 

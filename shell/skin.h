@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The skin: placing the skin library beside the program and handing it a skin theme.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the user is told when the store itself could not be used, and the wait of one action.
 #pragma once
 

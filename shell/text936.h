@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Code page 936 where bytes leave the program or are counted: the last-user file and the
 // 16-byte typing limit. GB18030 writes GBK text byte for byte and still covers every character.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The typing limit of the user-name and password boxes, counted in code page 936 bytes.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window layer every window builds on: typing limit, key refusal, Enter and Esc, modal
 // dialogs, destroying a window without a close request, ending the program.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windows: fixed size, centred frame, modal dialogs, destroying without a close request.
 #pragma once
 

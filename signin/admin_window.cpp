@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "signin/admin_window.h"
 
 #include "accounts/accounts.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // User administration: deletes users and changes their passwords, each after the current
 // password has been typed.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The first window: signs a user in and leads to the other windows.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "signin/new_user_window.h"
 
 #include "accounts/accounts.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Creates a user: a row in the user directory and the user's empty entry table.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Password boxes of the sign-in windows show a star for every character typed.
 #pragma once
 

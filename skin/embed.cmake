@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes skin_data.cpp: the bytes of SkinH_EL.dll and of themes/01.theme .. 33.theme as arrays.
 function(bytes_of file var)
   file(READ ${file} hex HEX)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The skin library's file and the skin themes, as the program carries them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SkinH_EL.dll: reads one theme and draws the whole running program in it.
 #include "theme.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A skin theme: the colours, fonts and borders of one skin, and the style sheet drawn from it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ASCII letter case, the way the store compares names and declared types: a-z folded to A-Z,
 // every other byte as it is.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Copies go through SQLite's online backup, never through the file's bytes: a byte copy would need
 // a second descriptor on the store, and closing any descriptor of a file drops every POSIX lock
 // this process holds on it, the window's own write lock included. The backup reads pages under

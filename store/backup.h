@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Copies of the store: checked, taken whole while other programs use the file, dated and kept
 // beside it, and found again when the store itself is damaged.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The connection: open, query, execute and transactions on SQLCipher's C API.
 #include "store/internal.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one store format, selected on whichever SQLCipher library runs the program.
 #include "store/keys.h"
 

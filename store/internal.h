@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the store's own files share: the lock wait's hooks, result storage, value helpers. Not
 // for use outside store/.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Raw SQLCipher keys, derived once per process for each password and file salt, and the one file
 // format they are derived for.
 #pragma once

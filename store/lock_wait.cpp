@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lock-wait policy: how long a user action waits for another program's lock on the store.
 #include "store/internal.h"
 #include "store/run_state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The empty store: the file tools/make-store writes, and the one an installed copy writes into a
 // user's data folder on its first start.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The statements of protected books, whose entries the account core seals. No Qt.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Result storage: every row read at query time into one text buffer with fixed-size cells.
 #include "store/internal.h"
 

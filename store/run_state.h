@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What one run of the program has learnt about its store files, shared by every connection,
 // and the tick of a lock wait.
 #pragma once

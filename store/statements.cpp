@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Statement texts, the next entry number and the rule for new user names.
 #include "store/statements.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every statement the program sends, built from its values; the next entry number; the rule for
 // new user names. No Qt.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The account store: one SQLCipher file, one connection object per window: store path,
 // connection, results and values, the lock wait. Statement texts and name rules are in
 // store/statements.h. No Qt here; text is UTF-8 in std::string.

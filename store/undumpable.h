@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keeps the process's memory, where passwords live in the clear, to itself.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Values as read, their kinds, and the fatal data-type error.
 #include "store/internal.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Memory that held entry texts is overwritten before it goes back to the allocator, so freed
 // heap keeps no passwords.
 #pragma once

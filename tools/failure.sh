@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the tools after `set -Eeuo pipefail`: a command that fails is named, with its exit
 # status and what to do, before the script ends, so that no tool ever stops without a word.
 # A script sets `failure_hint` before a step whose failure has a cause it can name.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes a new store file holding an empty user directory, keyed with the database password.
 #include "store/new_store.h"
 

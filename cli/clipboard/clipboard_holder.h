@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // clip: puts one text on the clipboard and takes it off again after a while, unless something
 // else has been copied meanwhile.
 #pragma once

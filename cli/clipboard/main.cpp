@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vorbel-cli-clip: serves one text on the clipboard for vorbel-cli's clip, which hands it over by
 // exec so that vorbel-cli itself never loads Qt Gui. Standard input holds the text (a memory file);
 // the arguments are the seconds to keep it and whether it is a secret.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // backup, restore and check: copies of the whole store, and whether it is sound.
 #include "cli/commands/commands.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One factory per command; cli/commands.cpp lists them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A Qt plugin that a test loads into the program it starts (QT_QPA_GENERIC_PLUGINS=answerboxes,
 // QT_PLUGIN_PATH=<build>/testing/plugins). It answers every message box with OK, and closes each
 // other window once it has been shown, writing one line per event to VORBEL_ANSWER_LOG:

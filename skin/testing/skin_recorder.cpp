@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stand-in for SkinH_EL.dll in tests: records each call of its entry point, one line per call,
 // in the file named by VORBEL_SKIN_RECORD.
 #include <QApplication>

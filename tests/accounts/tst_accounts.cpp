@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The account core's outcomes, once each, on real stores.
 #include "accounts/accounts.h"
 #include "tests/support/program_dir.h"

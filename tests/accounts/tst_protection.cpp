@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Protected books through the account core, on real stores, checked in the stock sqlcipher shell's
 // dump: what it must not hold, and what must stay as it was.
 #include "accounts/protection.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sealed cells, the verifier and the wrapped data key: what opens, and everything that must not.
 #include "accounts/sealing.h"
 

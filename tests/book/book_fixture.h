@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A program directory with a real store, and a stand-in for the login window.
 #pragma once
 

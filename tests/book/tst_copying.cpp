@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The right-click menu and the copy keys on a small stand-in of the entry list.
 #include "book/copying.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Adding, changing, deleting entries and changing the signed-in user's password.
 #include "book_fixture.h"
 #include "tests/support/message_boxes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Layout timers, size rule and copying on the real main window.
 #include "tests/support/change_counter.h"
 #include "book/copying.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The layout timers and the size rule on a small stand-in of the main window.
 #include "tests/support/change_counter.h"
 #include "book/layout_timers.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: its controls, the entry list, panel state, the status bar, return and close.
 #include "book_fixture.h"
 #include "tests/support/message_boxes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Memory that held entry texts is wiped before it is freed: every block this executable frees
 // through operator delete is searched for a marker the entries carry.
 #include "book/entry_list.h"

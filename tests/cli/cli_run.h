@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the built vorbel-cli as a child process on a store of the test's own.
 #pragma once
 

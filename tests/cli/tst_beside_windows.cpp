@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vorbel-cli and the windows on one book at the same time: what the terminal changes is never
 // lost, never silently overwritten by the windows, and shown at the windows' next reload.
 #include "book/main_window.h"

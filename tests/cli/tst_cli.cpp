@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vorbel-cli's commands, each run as a child process on a small store: exit status, standard
 // output, standard error and what the store holds afterwards.
 #include "tests/cli/cli_run.h"

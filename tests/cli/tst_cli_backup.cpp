@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vorbel-cli backup, restore and check as child processes, beside the windows and another
 // vorbel-cli; and vorbel-cli undumpable from outside.
 #include "store/backup.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vorbel-cli's parts that a child process cannot show: the generator's draws and the clipboard's
 // timing.
 #include "cli/clipboard/clipboard_holder.h"

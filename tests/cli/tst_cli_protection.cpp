@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vorbel-cli's protect, unprotect, useradd --protected and passwd on a protected book, run as child
 // processes; what the stock sqlcipher shell's dump of the store holds afterwards.
 #include "accounts/protection.h"

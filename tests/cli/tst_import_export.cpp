@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vorbel-cli import and export as child processes: what the store holds afterwards, the summary,
 // the exit status, the file written, and the round trip through the own CSV.
 #include "formats/formats.h"

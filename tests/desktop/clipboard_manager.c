@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* A clipboard manager as small as a test needs: it owns CLIPBOARD_MANAGER and answers
  * SAVE_TARGETS by taking the clipboard's text, which it writes to the file it was given.
  * Prints "ready" once it owns the selection. Usage: clipboard_manager <file> */

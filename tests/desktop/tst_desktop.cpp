@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program on a real X server with a window manager (openbox) and a clipboard manager: what
 // only a desktop shows. The test starts its own Xvfb; VORBEL_DISPLAY is the first display number
 // it tries (99 by default), as for tools/smoke.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Journeys through the account book that start and end at the login window.
 #include "accounts/accounts.h"
 #include "book/main_window.h"

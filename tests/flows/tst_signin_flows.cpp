@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Journeys through the login window, its dialogs and the account book.
 #include "book/main_window.h"
 #include "app/book_handover.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files of other password managers and our own export: each fixture as its program writes it,
 // text encodings, unreadable files with their line, and what the writers give back.
 #include "formats/csv_table.h"

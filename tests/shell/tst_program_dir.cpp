@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the program keeps its store, skin.ini and skin library, and the modes of the files it
 // creates there.
 #include "shell/program_dir.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built program finding its program directory, run in child processes: from a folder whose
 // name is not valid UTF-8, from a read-only folder holding a store, and as an ordinary user from
 // a folder that user cannot write. A Qt

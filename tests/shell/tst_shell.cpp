@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window layer on real widgets: code page 936, typing limit, keys, modal dialogs, ending.
 #include "shell/message_box.h"
 #include "app/startup.h"

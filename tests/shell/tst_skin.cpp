@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The skin library, its themes, and how the program places and calls it.
 #include "shell/skin.h"
 #include "skin/skin_data.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built program placing and calling its skin library, run in a child process from a copy of
 // the program directory. A Qt plugin in the child answers its message boxes and closes the login
 // window once shown, logging both (skin/testing/answer_boxes.cpp).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's own windows in skin 30: the looks their code fixes stay, and nothing moves.
 #include "book/main_window.h"
 #include "app/startup.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The running program cannot be dumped, as seen from outside: a process that is not dumpable has
 // the files in its /proc/<pid> owned by root whatever user it runs as, and its memory cannot be opened
 // by another process of that user.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The copy of the day after a sign-in, and what the user is told about it.
 #include "app/book_handover.h"
 #include "app/startup.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The login window on real widgets over a real store in a temporary program directory.
 #include "book/main_window.h"
 #include "app/book_handover.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The new-user and user-administration windows on real widgets over a real store.
 #include "shell/message_box.h"
 #include "app/startup.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Copies of the store: checks, copies under a writer, the copy of the day and which copies stay.
 #include "store/backup.h"
 #include "store/statements.h"

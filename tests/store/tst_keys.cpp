@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The store's key derivation against OpenSSL's own PBKDF2, and the key shared between threads.
 #include "store/keys.h"
 

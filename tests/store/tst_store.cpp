@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The account store on real SQLCipher files in temporary directories.
 #include "store/keys.h"
 #include "store/statements.h"

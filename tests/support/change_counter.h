@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Counts the moves and resizes a widget goes through, to show an idle tick changes nothing.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Answers the program's real message boxes in tests and records what they said.
 #pragma once
 

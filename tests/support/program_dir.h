@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A temporary program directory with a real store, for window tests.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reaching the windows of a running journey the way a user does.
 #pragma once
 
