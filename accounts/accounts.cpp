@@ -70,12 +70,10 @@ Outcome changeChecked(store::Connection& c, const std::string& user, const Entry
         return writeFailure(c);
     if (const Outcome own = ownTable(c, user); own != Outcome::Done)
         return own;
-    const Seal seal = readSeal(c, user);
-    if (seal.outcome != Outcome::Done)
-        return seal.outcome;
-    const DataKey* key = keyFor(user, seal);
-    if (seal.on && key == nullptr)
-        return Outcome::Unreadable;
+    const BookKey book = bookKey(c, user);
+    if (book.outcome != Outcome::Done)
+        return book.outcome;
+    const DataKey* key = book.key;
     if (shown != nullptr) {
         store::Result stored = c.query(store::sql::entryByNumber(user, shown->number));
         if (stored.isFailure())
@@ -381,12 +379,10 @@ Outcome listEntries(store::Connection& c, const std::string& user, EntryReader& 
 {
     if (const Outcome own = ownTable(c, user); own != Outcome::Done)
         return own;
-    const Seal seal = readSeal(c, user);
-    if (seal.outcome != Outcome::Done)
-        return seal.outcome;
-    const DataKey* key = keyFor(user, seal);
-    if (seal.on && key == nullptr)
-        return Outcome::Unreadable;
+    const BookKey book = bookKey(c, user);
+    if (book.outcome != Outcome::Done)
+        return book.outcome;
+    const DataKey* key = book.key;
     store::Result result = c.query(store::sql::entryListing(user));
     if (result.isFailure())
         return readFailure(c);
@@ -444,12 +440,10 @@ namespace {
 Outcome insertEntry(store::Connection& c, Transaction& t, const std::string& user, const std::string& number,
                     const std::string& account, const std::string& password, const std::string& note)
 {
-    const Seal seal = readSeal(c, user);
-    if (seal.outcome != Outcome::Done)
-        return seal.outcome;
-    const DataKey* key = keyFor(user, seal);
-    if (seal.on && key == nullptr)
-        return Outcome::Unreadable;
+    const BookKey book = bookKey(c, user);
+    if (book.outcome != Outcome::Done)
+        return book.outcome;
+    const DataKey* key = book.key;
     const std::string statement =
         key == nullptr ? store::sql::entryInsert(user, number, account, password, note)
                        : store::sql::entryInsert(user, number, sealCell(*key, number, Column::Account, account),
@@ -553,12 +547,10 @@ Imported importEntries(store::Connection& c, const std::string& user, const std:
     if (const Outcome listed = listEntries(c, user, held); listed != Outcome::Done)
         return failed(listed);
     // A protected book takes its new entries sealed, as addEntry gives them.
-    const Seal seal = readSeal(c, user);
-    if (seal.outcome != Outcome::Done)
-        return failed(seal.outcome);
-    const DataKey* key = keyFor(user, seal);
-    if (seal.on && key == nullptr)
-        return failed(Outcome::Unreadable);
+    const BookKey book = bookKey(c, user);
+    if (book.outcome != Outcome::Done)
+        return failed(book.outcome);
+    const DataKey* key = book.key;
     const store::Result largest = c.query(store::sql::nextId(user));
     if (largest.isFailure())
         return failed(readFailure(c));

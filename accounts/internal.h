@@ -98,6 +98,14 @@ Seal readSeal(store::Connection& c, const std::string& user);
 // nullptr otherwise (never signed in here, or the book was sealed afresh elsewhere since).
 const DataKey* keyFor(const std::string& user, const Seal& seal);
 
+// The key the user's book is to be read and written with: nullptr for a plain book; Unreadable for
+// a protected book this process has not opened; or the store's failure.
+struct BookKey {
+    Outcome outcome = Outcome::Done;
+    const DataKey* key = nullptr;
+};
+BookKey bookKey(store::Connection& c, const std::string& user);
+
 // Removes the user's wrapped key, if any, and the table of keys once it holds none, so that a store
 // whose last protected book is gone is the store it was: false when the store refused.
 bool dropKey(store::Connection& c, const std::string& user);

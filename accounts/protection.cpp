@@ -47,6 +47,21 @@ UserRow lookUp(store::Connection& c, const std::string& name)
     return row;
 }
 
+// Under the write lock, before the book is sealed or opened for good: Done while the user's row and
+// the book's seal are still those read before the derivations, and the user's table is there.
+Outcome stillAsRead(store::Connection& c, const std::string& name, const UserRow& row, const Seal& seal)
+{
+    const UserRow now = lookUp(c, name);
+    if (now.outcome != Outcome::Done)
+        return now.outcome;
+    const Seal sealNow = readSeal(c, name);
+    if (sealNow.outcome != Outcome::Done)
+        return sealNow.outcome;
+    if (now.password1 != row.password1 || sealNow.on != seal.on || sealNow.wrapped != seal.wrapped)
+        return Outcome::ChangedMeanwhile;
+    return ownTable(c, name);
+}
+
 }  // namespace
 
 namespace internal {
@@ -75,6 +90,17 @@ Seal readSeal(store::Connection& c, const std::string& user)
 const DataKey* keyFor(const std::string& user, const Seal& seal)
 {
     return seal.on ? keyring::find(user, seal.check) : nullptr;
+}
+
+BookKey bookKey(store::Connection& c, const std::string& user)
+{
+    const Seal seal = readSeal(c, user);
+    if (seal.outcome != Outcome::Done)
+        return {seal.outcome, nullptr};
+    const DataKey* key = keyFor(user, seal);
+    if (seal.on && key == nullptr)
+        return {Outcome::Unreadable, nullptr};
+    return {Outcome::Done, key};
 }
 
 Outcome openWithPassword(const std::string& user, const std::string& verifier, const Seal& seal,
@@ -163,7 +189,8 @@ Outcome protectUser(store::Connection& c, const std::string& name, const std::st
     const UserRow row = lookUp(c, name);
     if (row.outcome != Outcome::Done)
         return row.outcome;
-    if (const Seal seal = readSeal(c, name); seal.outcome != Outcome::Done || seal.on)
+    const Seal seal = readSeal(c, name);
+    if (seal.outcome != Outcome::Done || seal.on)
         return seal.outcome;
     if (password.empty())
         return Outcome::EmptyPassword;
@@ -181,16 +208,8 @@ Outcome protectUser(store::Connection& c, const std::string& name, const std::st
     Transaction t(c);
     if (!t.begun())
         return writeFailure(c);
-    const UserRow now = lookUp(c, name);
-    if (now.outcome != Outcome::Done)
-        return now.outcome;
-    const Seal seal = readSeal(c, name);
-    if (seal.outcome != Outcome::Done)
-        return seal.outcome;
-    if (now.password1 != row.password1 || seal.on)
-        return Outcome::ChangedMeanwhile;
-    if (const Outcome own = ownTable(c, name); own != Outcome::Done)
-        return own;
+    if (const Outcome same = stillAsRead(c, name, row, seal); same != Outcome::Done)
+        return same;
 
     // The plain texts are overwritten where they lay, not left in free space.
     const SecureDelete wipe(c);
@@ -231,16 +250,8 @@ Outcome unprotectUser(store::Connection& c, const std::string& name, const std::
     Transaction t(c);
     if (!t.begun())
         return writeFailure(c);
-    const UserRow now = lookUp(c, name);
-    if (now.outcome != Outcome::Done)
-        return now.outcome;
-    const Seal sealNow = readSeal(c, name);
-    if (sealNow.outcome != Outcome::Done)
-        return sealNow.outcome;
-    if (now.password1 != row.password1 || !sealNow.on || sealNow.wrapped != seal.wrapped)
-        return Outcome::ChangedMeanwhile;
-    if (const Outcome own = ownTable(c, name); own != Outcome::Done)
-        return own;
+    if (const Outcome same = stillAsRead(c, name, row, seal); same != Outcome::Done)
+        return same;
 
     store::Result rows = c.query(store::sql::entryRows(name));
     if (rows.isFailure())

@@ -33,35 +33,27 @@ QString notALogin(const QString& type)
 
 Reading readBitwardenCsv(const QByteArray& bytes)
 {
-    Reading r;
-    const CsvTable table = readCsvFile(bytes);
-    if (!table.error.isEmpty()) {
-        r.fail(table.line, table.error);
-        return r;
-    }
-    const QStringList& header = table.rows.front().fields;
+    CsvRecords csv(bytes);
     int at[11];
     for (int i = 0; i < 11; ++i)
-        at[i] = column(header, {kHeader[i]});
+        at[i] = csv.column({kHeader[i]});
     enum { Type = 2, Name = 3, Notes = 4, Fields = 5, Uri = 7, User = 8, Password = 9, Totp = 10 };
-    if (at[User] < 0 || at[Password] < 0) {
-        r.fail(1, QCoreApplication::translate("formats", "no login_username or login_password column in the header"));
-        return r;
-    }
-    for (size_t i = 1; i < table.rows.size(); ++i) {
-        const CsvRow& row = table.rows[i];
-        auto field = [&](int k) { return at[k] < 0 ? QString() : row.fields[at[k]]; };
+    if (!csv.require({at[User], at[Password]},
+                     QCoreApplication::translate("formats", "no login_username or login_password column in the header")))
+        return csv.reading;
+    for (const CsvRow& row : csv.rows()) {
+        auto field = [&](int k) { return fieldOf(row, at[k]); };
         const QString type = field(Type);
         if (at[Type] >= 0 && type != u"login") {
-            r.skip(notALogin(type));
+            csv.reading.skip(notALogin(type));
             continue;
         }
         const QString code = field(Totp);
-        r.add({field(User), field(Password),
-               joinNote({field(Name), field(Uri), field(Notes), field(Fields),
-                         code.isEmpty() ? QString() : QStringLiteral("TOTP: ") + code})});
+        csv.reading.add({field(User), field(Password),
+                         joinNote({field(Name), field(Uri), field(Notes), field(Fields),
+                                   code.isEmpty() ? QString() : QStringLiteral("TOTP: ") + code})});
     }
-    return r;
+    return csv.reading;
 }
 
 QByteArray writeBitwardenCsv(const std::vector<Record>& records)

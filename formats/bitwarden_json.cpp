@@ -3,6 +3,7 @@
 // each item with type (1 login, 2 secure note, 3 card, 4 identity), name, notes, fields[] and
 // login {username, password, totp, uris[] {uri}}.
 #include "formats/formats.h"
+#include "formats/json_file.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -44,18 +45,9 @@ QString textOf(const QJsonValue& v)
 Reading readBitwardenJson(const QByteArray& bytes)
 {
     Reading r;
-    const Text t = decode(bytes);
-    if (!t.error.isEmpty()) {
-        r.fail(t.line, t.error);
+    const QJsonDocument doc = readJsonFile(bytes, r);
+    if (!r.ok())
         return r;
-    }
-    const QByteArray utf8 = t.text.toUtf8();
-    QJsonParseError parsed;
-    const QJsonDocument doc = QJsonDocument::fromJson(utf8, &parsed);
-    if (parsed.error != QJsonParseError::NoError) {
-        r.fail(int(utf8.left(parsed.offset).count('\n')) + 1, parsed.errorString());
-        return r;
-    }
     const QJsonObject root = doc.object();
     if (root.value(u"encrypted").toBool()) {
         r.fail(0, QCoreApplication::translate("formats", "the file is an encrypted Bitwarden export; export it unencrypted"));

@@ -137,5 +137,38 @@ QString csvField(const QString& value, bool always)
     return u'"' + out + u'"';
 }
 
-} // namespace formats
+CsvRecords::CsvRecords(const QByteArray& bytes)
+    : table(readCsvFile(bytes))
+{
+    if (!table.error.isEmpty())
+        reading.fail(table.line, table.error);
+}
 
+int CsvRecords::column(const QStringList& names) const
+{
+    return table.rows.empty() ? -1 : formats::column(table.rows.front().fields, names);
+}
+
+bool CsvRecords::require(std::initializer_list<int> columns, const QString& why)
+{
+    if (!reading.ok())
+        return false;
+    for (int c : columns)
+        if (c < 0) {
+            reading.fail(1, why);
+            return false;
+        }
+    return true;
+}
+
+std::span<const CsvRow> CsvRecords::rows() const
+{
+    return table.rows.empty() ? std::span<const CsvRow>() : std::span<const CsvRow>(table.rows).subspan(1);
+}
+
+QString fieldOf(const CsvRow& row, int column)
+{
+    return column < 0 ? QString() : row.fields[column];
+}
+
+} // namespace formats

@@ -2,10 +2,14 @@
 // RFC 4180 tables through libcsv: commas, doubled quotes and line breaks inside quoted fields.
 #pragma once
 
+#include "formats/record.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
+#include <span>
 #include <vector>
 
 namespace formats {
@@ -37,5 +41,24 @@ int column(const QStringList& header, const QStringList& names);
 // A field as RFC 4180 writes it: quoted when `always`, or when it holds a comma, a quote, a line
 // break, or starts or ends with a space or tab; quotes inside doubled.
 QString csvField(const QString& value, bool always);
+
+// What every CSV reader starts with: the file read as a table, its error failing the reading.
+// A reader finds its columns, requires the ones it cannot do without, then adds a record per row.
+struct CsvRecords {
+    CsvTable table;
+    Reading reading;
+
+    explicit CsvRecords(const QByteArray& bytes);
+    // The header's column named one of `names`, or -1 (also when the table could not be read).
+    int column(const QStringList& names) const;
+    // False, failing the reading at the header with `why`, when one of the columns is missing; false
+    // too when the reading has already failed.
+    bool require(std::initializer_list<int> columns, const QString& why);
+    // The rows after the header.
+    std::span<const CsvRow> rows() const;
+};
+
+// The row's field in a column, empty for a column the header lacks (-1).
+QString fieldOf(const CsvRow& row, int column);
 
 } // namespace formats

@@ -10,26 +10,17 @@ namespace formats {
 
 Reading readFirefoxCsv(const QByteArray& bytes)
 {
-    Reading r;
-    const CsvTable table = readCsvFile(bytes);
-    if (!table.error.isEmpty()) {
-        r.fail(table.line, table.error);
-        return r;
-    }
-    const QStringList& header = table.rows.front().fields;
-    const int url = column(header, {QStringLiteral("url")});
-    const int user = column(header, {QStringLiteral("username")});
-    const int password = column(header, {QStringLiteral("password")});
-    if (user < 0 || password < 0) {
-        r.fail(1, QCoreApplication::translate("formats", "no username or password column in the header"));
-        return r;
-    }
+    CsvRecords csv(bytes);
+    const int url = csv.column({QStringLiteral("url")});
+    const int user = csv.column({QStringLiteral("username")});
+    const int password = csv.column({QStringLiteral("password")});
+    if (!csv.require({user, password},
+                     QCoreApplication::translate("formats", "no username or password column in the header")))
+        return csv.reading;
     // The rest (realm, form origin, guid, times) is the browser's bookkeeping, not the user's.
-    for (size_t i = 1; i < table.rows.size(); ++i) {
-        const CsvRow& row = table.rows[i];
-        r.add({row.fields[user], row.fields[password], url < 0 ? QString() : row.fields[url]});
-    }
-    return r;
+    for (const CsvRow& row : csv.rows())
+        csv.reading.add({fieldOf(row, user), fieldOf(row, password), fieldOf(row, url)});
+    return csv.reading;
 }
 
 } // namespace formats

@@ -2,6 +2,7 @@
 // This program's JSON export: an array of objects with id, account, password and note (keys in
 // QJsonObject's order, which is alphabetical). It reads back too: id is left to the book.
 #include "formats/formats.h"
+#include "formats/json_file.h"
 
 #include <QCoreApplication>
 
@@ -29,18 +30,9 @@ QByteArray writeJson(const std::vector<Record>& records)
 Reading readJson(const QByteArray& bytes)
 {
     Reading r;
-    const Text t = decode(bytes);
-    if (!t.error.isEmpty()) {
-        r.fail(t.line, t.error);
+    const QJsonDocument doc = readJsonFile(bytes, r);
+    if (!r.ok())
         return r;
-    }
-    const QByteArray utf8 = t.text.toUtf8();
-    QJsonParseError parsed;
-    const QJsonDocument doc = QJsonDocument::fromJson(utf8, &parsed);
-    if (parsed.error != QJsonParseError::NoError) {
-        r.fail(int(utf8.left(parsed.offset).count('\n')) + 1, parsed.errorString());
-        return r;
-    }
     if (!doc.isArray()) {
         r.fail(0, QCoreApplication::translate("formats", "not an array of entries"));
         return r;

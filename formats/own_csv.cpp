@@ -23,34 +23,22 @@ const QStringList kNotes = {QStringLiteral("note"), QStringLiteral("notes"), QSt
 
 Reading readOwnCsv(const QByteArray& bytes)
 {
-    Reading r;
-    const CsvTable table = readCsvFile(bytes);
-    if (!table.error.isEmpty()) {
-        r.fail(table.line, table.error);
-        return r;
-    }
-    const QStringList& header = table.rows.front().fields;
-    const int account = column(header, kAccount);
-    const int password = column(header, kPassword);
-    if (password < 0) {
-        r.fail(1, QCoreApplication::translate("formats", "no password column in the header (password, 口令 or 密码)"));
-        return r;
-    }
-    if (account < 0) {
-        r.fail(1, QCoreApplication::translate(
-                      "formats", "no user name column in the header (account, username, user, login, 用户名 or 账号)"));
-        return r;
-    }
-    const int parts[] = {column(header, kTitle), column(header, kAddress), column(header, kNotes)};
-    for (size_t i = 1; i < table.rows.size(); ++i) {
-        const CsvRow& row = table.rows[i];
-        std::vector<QString> note;
-        for (int p : parts)
-            if (p >= 0)
-                note.push_back(row.fields[p]);
-        r.add({row.fields[account], row.fields[password], joinNote(note)});
-    }
-    return r;
+    CsvRecords csv(bytes);
+    const int account = csv.column(kAccount);
+    const int password = csv.column(kPassword);
+    if (!csv.require({password}, QCoreApplication::translate(
+                                     "formats", "no password column in the header (password, 口令 or 密码)"))
+        || !csv.require({account},
+                        QCoreApplication::translate(
+                            "formats", "no user name column in the header (account, username, user, login, 用户名 or 账号)")))
+        return csv.reading;
+    const int title = csv.column(kTitle);
+    const int address = csv.column(kAddress);
+    const int notes = csv.column(kNotes);
+    for (const CsvRow& row : csv.rows())
+        csv.reading.add({fieldOf(row, account), fieldOf(row, password),
+                         joinNote({fieldOf(row, title), fieldOf(row, address), fieldOf(row, notes)})});
+    return csv.reading;
 }
 
 QByteArray writeOwnCsv(const std::vector<Record>& records, Output encoding)

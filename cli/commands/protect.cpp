@@ -34,16 +34,18 @@ std::optional<std::string> askPassword(Context& cx, const QString& user)
     return password->toStdString();
 }
 
-class Protect : public StoreCommand {
-    Q_DECLARE_TR_FUNCTIONS(Protect)
+// Protect and unprotect alike: the book's state read first, the password asked only when that state
+// is to change.
+class ProtectionChange : public StoreCommand {
 public:
-    Protect()
-        : StoreCommand(QStringLiteral("protect"),
-                       tr("Protects the user's book: its entries are sealed under a key that only the user's password "
-                          "opens (the password is asked)."))
-    {
-        addArgument(QStringLiteral("USER"), tr("the user whose book is protected"));
-    }
+    using StoreCommand::StoreCommand;
+
+protected:
+    // Whether the book is protected once the command is done.
+    virtual bool protects() const = 0;
+    virtual QString unchanged(const QString& user) const = 0;
+    virtual accounts::Outcome change(Session& session, const std::string& password) const = 0;
+    virtual QString changed(const QString& user) const = 0;
 
 private:
     bool changesStore() const override { return true; }
@@ -58,8 +60,8 @@ private:
             now = accounts::isProtected(session.connection, session.user);
         }
         if (now.outcome != accounts::Outcome::Done) return fail(cx.io, now.outcome, session);
-        if (now.on) {
-            cx.io.out(tr("The book of %1 is protected already; nothing changed.\n").arg(user));
+        if (now.on == protects()) {
+            cx.io.out(unchanged(user));
             return kDone;
         }
         const std::optional<std::string> password = askPassword(cx, user);
@@ -67,54 +69,64 @@ private:
         accounts::Outcome done;
         {
             const store::LockWait wait;
-            done = accounts::protectUser(session.connection, session.user, *password);
+            done = change(session, *password);
         }
         if (done != accounts::Outcome::Done) return fail(cx.io, done, session);
-        cx.io.out(Protection::protectedNow(user));
+        cx.io.out(changed(user));
         return kDone;
     }
 };
 
-class Unprotect : public StoreCommand {
-    Q_DECLARE_TR_FUNCTIONS(Unprotect)
+class Protect : public ProtectionChange {
+    Q_DECLARE_TR_FUNCTIONS(Protect)
 public:
-    Unprotect()
-        : StoreCommand(QStringLiteral("unprotect"),
-                       tr("Turns a protected book back into a plain one, which opens everywhere again (the password is "
-                          "asked)."))
+    Protect()
+        : ProtectionChange(QStringLiteral("protect"),
+                           tr("Protects the user's book: its entries are sealed under a key that only the user's "
+                              "password opens (the password is asked)."))
     {
         addArgument(QStringLiteral("USER"), tr("the user whose book is protected"));
     }
 
 private:
-    bool changesStore() const override { return true; }
-
-    int executeOnStore(Context& cx, Session& session, const QCommandLineParser& parser) override
+    bool protects() const override { return true; }
+    QString unchanged(const QString& user) const override
     {
-        const QString user = parser.positionalArguments().constFirst();
-        session.user = user.toStdString();
-        accounts::Protection now;
-        {
-            const store::LockWait wait;
-            now = accounts::isProtected(session.connection, session.user);
-        }
-        if (now.outcome != accounts::Outcome::Done) return fail(cx.io, now.outcome, session);
-        if (!now.on) {
-            cx.io.out(tr("The book of %1 is not protected; nothing changed.\n").arg(user));
-            return kDone;
-        }
-        const std::optional<std::string> password = askPassword(cx, user);
-        if (!password) return kBadInput;
-        accounts::Outcome done;
-        {
-            const store::LockWait wait;
-            done = accounts::unprotectUser(session.connection, session.user, *password);
-        }
-        if (done != accounts::Outcome::Done) return fail(cx.io, done, session);
-        cx.io.out(tr("The book of %1 is no longer protected: it opens everywhere again, in any copy of the program "
-                     "and with the store's key alone.\n")
-                      .arg(user));
-        return kDone;
+        return tr("The book of %1 is protected already; nothing changed.\n").arg(user);
+    }
+    accounts::Outcome change(Session& session, const std::string& password) const override
+    {
+        return accounts::protectUser(session.connection, session.user, password);
+    }
+    QString changed(const QString& user) const override { return Protection::protectedNow(user); }
+};
+
+class Unprotect : public ProtectionChange {
+    Q_DECLARE_TR_FUNCTIONS(Unprotect)
+public:
+    Unprotect()
+        : ProtectionChange(QStringLiteral("unprotect"),
+                           tr("Turns a protected book back into a plain one, which opens everywhere again (the "
+                              "password is asked)."))
+    {
+        addArgument(QStringLiteral("USER"), tr("the user whose book is protected"));
+    }
+
+private:
+    bool protects() const override { return false; }
+    QString unchanged(const QString& user) const override
+    {
+        return tr("The book of %1 is not protected; nothing changed.\n").arg(user);
+    }
+    accounts::Outcome change(Session& session, const std::string& password) const override
+    {
+        return accounts::unprotectUser(session.connection, session.user, password);
+    }
+    QString changed(const QString& user) const override
+    {
+        return tr("The book of %1 is no longer protected: it opens everywhere again, in any copy of the program "
+                  "and with the store's key alone.\n")
+            .arg(user);
     }
 };
 

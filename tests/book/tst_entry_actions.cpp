@@ -2,6 +2,7 @@
 // Adding, changing, deleting entries and changing the signed-in user's password.
 #include "book_fixture.h"
 #include "tests/support/message_boxes.h"
+#include "tests/support/small_disk.h"
 
 #include "app/startup.h"
 #include "shell/store_problem.h"
@@ -10,7 +11,6 @@
 #include <QAccessible>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QProcess>
 
 #include <atomic>
 #include <chrono>
@@ -787,14 +787,9 @@ private slots:
         addRows({{1, "a", "b", "c"}});
         const QByteArray store = dir_->storeBytes();
         const QString folder = dir_->path();
-        if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                                        QStringLiteral("size=256k"), QStringLiteral("tmpfs"), folder})
-            != 0)
+        const testsupport::SmallDisk disk(folder);
+        if (!disk.mounted())
             QSKIP("no file system can be mounted here");
-        struct Unmount {
-            QString folder;
-            ~Unmount() { QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), folder}); }
-        } unmount{folder};
         {
             QFile f(QString::fromStdString(dir_->storePath()));
             QVERIFY(f.open(QIODevice::WriteOnly) && f.write(store) == store.size() && f.flush());

@@ -3,6 +3,7 @@
 #include "store/keys.h"
 #include "store/statements.h"
 #include "store/store.h"
+#include "tests/support/small_disk.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -955,14 +956,9 @@ void TestStore::aFullDiskSaysSo()
     const QByteArray store = copy.readAll();
     copy.close();
     const QString folder = dir_->path();
-    if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                                    QStringLiteral("size=256k"), QStringLiteral("tmpfs"), folder})
-        != 0)
+    const testsupport::SmallDisk disk(folder);
+    if (!disk.mounted())
         QSKIP("no file system can be mounted here");
-    struct Unmount {
-        QString folder;
-        ~Unmount() { QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), folder}); }
-    } unmount{folder};
     {
         QFile f(q(path));
         QVERIFY(f.open(QIODevice::WriteOnly) && f.write(store) == store.size());
