@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A JSON file's bytes as a document, for the JSON readers.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A disk that fills up: a tmpfs of 256 KiB mounted over a folder, for tests of writes that run out
 // of room. Mounting needs root; elsewhere mounted() is false and the test skips.
 #pragma once
