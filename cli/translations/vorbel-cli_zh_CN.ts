@@ -4,22 +4,22 @@
 <context>
     <name>Add</name>
     <message>
-        <location filename="../commands/add.cpp" line="15"/>
+        <location filename="../commands/add.cpp" line="16"/>
         <source>Adds an entry and prints its number; a generated password is printed on the next line.</source>
         <translation>添加一个条目并输出其编号；生成的口令输出在下一行。</translation>
     </message>
     <message>
-        <location filename="../commands/add.cpp" line="17"/>
+        <location filename="../commands/add.cpp" line="18"/>
         <source>the account&apos;s user name (required)</source>
         <translation>帐号的用户名（必填）</translation>
     </message>
     <message>
-        <location filename="../commands/add.cpp" line="18"/>
+        <location filename="../commands/add.cpp" line="19"/>
         <source>a note</source>
         <translation>备注</translation>
     </message>
     <message>
-        <location filename="../commands/add.cpp" line="28"/>
+        <location filename="../commands/add.cpp" line="29"/>
         <source>An entry needs an account: --account A</source>
         <translation>条目必须有帐号：--account A</translation>
     </message>
@@ -27,119 +27,217 @@
 <context>
     <name>AskedPassword</name>
     <message>
-        <location filename="../asked_password.cpp" line="16"/>
+        <location filename="../asked_password.cpp" line="17"/>
         <source>a generated password of LEN letters and digits (default %1), printed once</source>
         <translation>生成由字母和数字组成、长度为 LEN（默认 %1）的口令，只输出一次</translation>
     </message>
     <message>
-        <location filename="../asked_password.cpp" line="33"/>
+        <location filename="../asked_password.cpp" line="34"/>
         <source>A generated password has 1 to %1 characters</source>
         <translation>生成的口令长度为 1 到 %1 个字符</translation>
     </message>
     <message>
-        <location filename="../asked_password.cpp" line="37"/>
+        <location filename="../asked_password.cpp" line="38"/>
         <source>The system&apos;s random source failed; nothing changed</source>
         <translation>系统随机数源出错，没有更改任何内容</translation>
     </message>
     <message>
-        <location filename="../asked_password.cpp" line="43"/>
+        <location filename="../asked_password.cpp" line="44"/>
         <source>Password for the entry: </source>
         <translation>条目的口令：</translation>
     </message>
     <message>
-        <location filename="../asked_password.cpp" line="44"/>
+        <location filename="../asked_password.cpp" line="45"/>
         <source>Repeat the password: </source>
         <translation>再次输入口令：</translation>
     </message>
     <message>
-        <location filename="../asked_password.cpp" line="46"/>
-        <location filename="../asked_password.cpp" line="62"/>
+        <location filename="../asked_password.cpp" line="47"/>
+        <location filename="../asked_password.cpp" line="63"/>
         <source>No password given; nothing changed</source>
         <translation>没有输入口令，没有更改任何内容</translation>
     </message>
     <message>
-        <location filename="../asked_password.cpp" line="50"/>
+        <location filename="../asked_password.cpp" line="51"/>
         <source>The two passwords differ; nothing changed</source>
         <translation>您二次口令不一致，请重新输入</translation>
     </message>
     <message>
-        <location filename="../asked_password.cpp" line="59"/>
+        <location filename="../asked_password.cpp" line="60"/>
         <source>New password: </source>
         <translation>新口令：</translation>
     </message>
     <message>
-        <location filename="../asked_password.cpp" line="60"/>
+        <location filename="../asked_password.cpp" line="61"/>
         <source>Repeat the new password: </source>
         <translation>重复新口令：</translation>
     </message>
     <message>
-        <location filename="../asked_password.cpp" line="69"/>
+        <location filename="../asked_password.cpp" line="70"/>
         <source>A sign-in password takes at most %1 bytes (code page 936); nothing changed</source>
         <translation>登录口令最多 %1 个字节（代码页 936），没有更改任何内容</translation>
     </message>
 </context>
 <context>
+    <name>Backup</name>
+    <message>
+        <location filename="../commands/backup.cpp" line="48"/>
+        <source>Copies the whole store, checked, to FILE or to a dated copy in the backups folder.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../commands/backup.cpp" line="51"/>
+        <source>where the copy goes; an existing file is not overwritten (default: backups/management-YYYY-MM-DD.mdb beside the store, replacing today&apos;s copy)</source>
+        <translation>副本的位置；已存在的文件不会被覆盖（默认：数据库旁的 backups/management-YYYY-MM-DD.mdb，替换当天的副本）</translation>
+    </message>
+    <message>
+        <location filename="../commands/backup.cpp" line="66"/>
+        <source>Cannot make the backups folder %1: %2</source>
+        <translation>无法建立备份文件夹 %1：%2</translation>
+    </message>
+    <message>
+        <location filename="../commands/backup.cpp" line="83"/>
+        <source>%1 exists; not overwritten</source>
+        <translation>%1 已存在，没有覆盖</translation>
+    </message>
+    <message>
+        <location filename="../commands/backup.cpp" line="86"/>
+        <source>The store %1 is damaged; no copy made: %2</source>
+        <translation>数据库文件 %1 已损坏，没有备份：%2</translation>
+    </message>
+    <message>
+        <location filename="../commands/backup.cpp" line="91"/>
+        <source>No room for %1: the disk is full</source>
+        <translation>磁盘已满，无法写入 %1</translation>
+    </message>
+    <message>
+        <location filename="../commands/backup.cpp" line="94"/>
+        <source>Cannot write %1: %2</source>
+        <translation>无法写入 %1：%2</translation>
+    </message>
+</context>
+<context>
     <name>BookCommand</name>
     <message>
-        <location filename="../command.cpp" line="158"/>
+        <location filename="../command.cpp" line="165"/>
         <source>the user whose book it is; the user&apos;s password is asked</source>
         <translation>账本所属的用户；会询问该用户的口令</translation>
     </message>
     <message>
-        <location filename="../command.cpp" line="170"/>
+        <location filename="../command.cpp" line="177"/>
+        <location filename="../commands/protect.cpp" line="29"/>
         <source>Password for %1: </source>
         <translation>%1 的口令：</translation>
     </message>
     <message>
-        <location filename="../command.cpp" line="172"/>
+        <location filename="../command.cpp" line="179"/>
+        <location filename="../commands/protect.cpp" line="31"/>
         <source>No password given for %1</source>
         <translation>没有输入 %1 的口令</translation>
     </message>
     <message>
-        <location filename="../command.cpp" line="180"/>
+        <location filename="../command.cpp" line="187"/>
         <source>The user name must not be empty</source>
         <translation>请输入用户名</translation>
     </message>
 </context>
 <context>
+    <name>Check</name>
+    <message>
+        <location filename="../commands/backup.cpp" line="161"/>
+        <source>Checks the whole store and every user&apos;s entries; exit status 3 when not sound.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../commands/backup.cpp" line="172"/>
+        <source>No folder for the store: the home folder is unknown; name one with --store FILE</source>
+        <translation>无法确定数据库所在的文件夹：主文件夹未知；请用 --store 文件 指定</translation>
+    </message>
+    <message>
+        <location filename="../commands/backup.cpp" line="186"/>
+        <source>damaged: %1</source>
+        <translation>已损坏：%1</translation>
+    </message>
+    <message>
+        <location filename="../commands/backup.cpp" line="189"/>
+        <source>%1 is not a store this program opens: %2</source>
+        <translation>%1 不是本程序能打开的数据库：%2</translation>
+    </message>
+    <message>
+        <location filename="../commands/backup.cpp" line="192"/>
+        <source>The store %1 is busy: another program holds its lock</source>
+        <translation>数据库正被其他程序使用，请稍后再试：%1</translation>
+    </message>
+    <message>
+        <location filename="../commands/backup.cpp" line="195"/>
+        <source>Cannot read %1: %2</source>
+        <translation>无法读取 %1：%2</translation>
+    </message>
+    <message>
+        <location filename="../commands/backup.cpp" line="203"/>
+        <source>Cannot open %1: %2</source>
+        <translation>无法打开 %1：%2</translation>
+    </message>
+    <message>
+        <location filename="../commands/backup.cpp" line="208"/>
+        <source>The user directory cannot be read: %1</source>
+        <translation>无法读取用户目录：%1</translation>
+    </message>
+    <message>
+        <location filename="../commands/backup.cpp" line="219"/>
+        <source>user %1: no entry table</source>
+        <translation>用户 %1：没有条目表</translation>
+    </message>
+    <message>
+        <location filename="../commands/backup.cpp" line="225"/>
+        <source>user %1: entries cannot be read: %2</source>
+        <translation>用户 %1：无法读取条目：%2</translation>
+    </message>
+    <message>
+        <location filename="../commands/backup.cpp" line="233"/>
+        <source>%1: sound; %2 users, %3 entries</source>
+        <translation>%1：完好；%2 个用户，%3 个条目</translation>
+    </message>
+</context>
+<context>
     <name>Clip</name>
     <message>
-        <location filename="../commands/clip.cpp" line="37"/>
+        <location filename="../commands/clip.cpp" line="38"/>
         <source>Puts a field of one entry on the clipboard and, after SECONDS, empties the clipboard if it still holds it; waits meanwhile.</source>
         <translation>把条目的一项复制到剪贴板，SECONDS 秒后若剪贴板仍是该内容则清空；期间在前台等待。</translation>
     </message>
     <message>
-        <location filename="../commands/clip.cpp" line="39"/>
+        <location filename="../commands/clip.cpp" line="40"/>
         <source>the entry&apos;s number, or the account or note of exactly one entry</source>
         <translation>条目的编号，或恰好一个条目的帐号或备注</translation>
     </message>
     <message>
-        <location filename="../commands/clip.cpp" line="40"/>
+        <location filename="../commands/clip.cpp" line="41"/>
         <source>how long the text stays (default 10; 0 keeps it until something else is copied)</source>
         <translation>内容保留的秒数（默认 10；0 表示保留到复制了别的内容为止）</translation>
     </message>
     <message>
-        <location filename="../commands/clip.cpp" line="41"/>
+        <location filename="../commands/clip.cpp" line="42"/>
         <source>account, password (default) or note</source>
         <translation>account（帐号）、password（口令，默认）或 note（备注）</translation>
     </message>
     <message>
-        <location filename="../commands/clip.cpp" line="54"/>
+        <location filename="../commands/clip.cpp" line="55"/>
         <source>SECONDS is a whole number from 0 to %1</source>
         <translation>SECONDS 须为 0 到 %1 之间的整数</translation>
     </message>
     <message>
-        <location filename="../commands/clip.cpp" line="58"/>
+        <location filename="../commands/clip.cpp" line="59"/>
         <source>--field is account, password or note</source>
         <translation>--field 只能是 account、password 或 note</translation>
     </message>
     <message>
-        <location filename="../commands/clip.cpp" line="61"/>
+        <location filename="../commands/clip.cpp" line="62"/>
         <source>No desktop to hold the clipboard (no display)</source>
         <translation>没有可用的桌面来保存剪贴板（没有显示器）</translation>
     </message>
     <message>
-        <location filename="../commands/clip.cpp" line="92"/>
+        <location filename="../commands/clip.cpp" line="93"/>
         <source>Cannot start %1 to hold the clipboard</source>
         <translation>无法启动 %1 来保存剪贴板</translation>
     </message>
@@ -147,47 +245,47 @@
 <context>
     <name>Command</name>
     <message>
-        <location filename="../command.cpp" line="49"/>
+        <location filename="../command.cpp" line="51"/>
         <source>[options]</source>
         <translation>[选项]</translation>
     </message>
     <message>
-        <location filename="../command.cpp" line="50"/>
+        <location filename="../command.cpp" line="52"/>
         <source>Usage: %1</source>
         <translation>用法：%1</translation>
     </message>
     <message>
-        <location filename="../command.cpp" line="55"/>
+        <location filename="../command.cpp" line="57"/>
         <source>Arguments:</source>
         <translation>参数：</translation>
     </message>
     <message>
-        <location filename="../command.cpp" line="58"/>
+        <location filename="../command.cpp" line="60"/>
         <source>Options:</source>
         <translation>选项：</translation>
     </message>
     <message>
-        <location filename="../command.cpp" line="68"/>
+        <location filename="../command.cpp" line="70"/>
         <source>the store file (default: the windows&apos; store)</source>
         <translation>数据库文件（默认：窗口程序使用的数据库）</translation>
     </message>
     <message>
-        <location filename="../command.cpp" line="69"/>
+        <location filename="../command.cpp" line="71"/>
         <source>this help</source>
         <translation>显示此帮助</translation>
     </message>
     <message>
-        <location filename="../command.cpp" line="105"/>
+        <location filename="../command.cpp" line="109"/>
         <source>%1; see “vorbel-cli %2 --help”</source>
         <translation>%1；请参阅“vorbel-cli %2 --help”</translation>
     </message>
     <message>
-        <location filename="../command.cpp" line="116"/>
+        <location filename="../command.cpp" line="121"/>
         <source>Missing %1; see “vorbel-cli %2 --help”</source>
         <translation>缺少 %1；请参阅“vorbel-cli %2 --help”</translation>
     </message>
     <message>
-        <location filename="../command.cpp" line="118"/>
+        <location filename="../command.cpp" line="123"/>
         <source>Unexpected argument “%1”; see “vorbel-cli %2 --help”</source>
         <translation>多余的参数“%1”；请参阅“vorbel-cli %2 --help”</translation>
     </message>
@@ -195,42 +293,42 @@
 <context>
     <name>Edit</name>
     <message>
-        <location filename="../commands/edit.cpp" line="16"/>
+        <location filename="../commands/edit.cpp" line="17"/>
         <source>Changes what is named of one entry and keeps the rest; a generated password is printed.</source>
         <translation>更改条目中指定的内容，其余保持不变；生成的口令会被输出。</translation>
     </message>
     <message>
-        <location filename="../commands/edit.cpp" line="18"/>
+        <location filename="../commands/edit.cpp" line="19"/>
         <source>the entry&apos;s number, or the account or note of exactly one entry</source>
         <translation>条目的编号，或恰好一个条目的帐号或备注</translation>
     </message>
     <message>
-        <location filename="../commands/edit.cpp" line="19"/>
+        <location filename="../commands/edit.cpp" line="20"/>
         <source>the new account</source>
         <translation>新的帐号</translation>
     </message>
     <message>
-        <location filename="../commands/edit.cpp" line="20"/>
+        <location filename="../commands/edit.cpp" line="21"/>
         <source>the new note</source>
         <translation>新的备注</translation>
     </message>
     <message>
-        <location filename="../commands/edit.cpp" line="21"/>
+        <location filename="../commands/edit.cpp" line="22"/>
         <source>ask for the new password (twice)</source>
         <translation>询问新口令（输入两次）</translation>
     </message>
     <message>
-        <location filename="../commands/edit.cpp" line="33"/>
+        <location filename="../commands/edit.cpp" line="34"/>
         <source>Nothing to change: name --account, --note, --password or --generate</source>
         <translation>没有要更改的内容：请指定 --account、--note、--password 或 --generate</translation>
     </message>
     <message>
-        <location filename="../commands/edit.cpp" line="34"/>
+        <location filename="../commands/edit.cpp" line="35"/>
         <source>--password and --generate exclude each other</source>
         <translation>--password 与 --generate 不能同时使用</translation>
     </message>
     <message>
-        <location filename="../commands/edit.cpp" line="36"/>
+        <location filename="../commands/edit.cpp" line="37"/>
         <source>The account must not be empty</source>
         <translation>帐号不能为空</translation>
     </message>
@@ -238,12 +336,12 @@
 <context>
     <name>EntryWords</name>
     <message>
-        <location filename="../entries.cpp" line="106"/>
+        <location filename="../entries.cpp" line="107"/>
         <source>No entry %1</source>
         <translation>该条目不存在：%1</translation>
     </message>
     <message numerus="yes">
-        <location filename="../entries.cpp" line="110"/>
+        <location filename="../entries.cpp" line="111"/>
         <source>“%1” names %n entries; nothing changed. Name one by its number:</source>
         <translation>
             <numerusform>“%1”对应 %n 个条目，没有更改任何内容。请用编号指定其中一个：</numerusform>
@@ -253,57 +351,57 @@
 <context>
     <name>Export</name>
     <message>
-        <location filename="../commands/export.cpp" line="57"/>
+        <location filename="../commands/export.cpp" line="58"/>
         <source>Writes the user&apos;s entries, in the store&apos;s order, as a file another program can read, or back into vorbel-cli import.</source>
         <translation>按数据库中的顺序把用户的条目写成其他程序可读的文件，也可用 vorbel-cli import 导回。</translation>
     </message>
     <message>
-        <location filename="../commands/export.cpp" line="59"/>
+        <location filename="../commands/export.cpp" line="60"/>
         <source>csv (default), keepass-xml, bitwarden-csv or json</source>
         <translation>csv（默认）、keepass-xml、bitwarden-csv 或 json</translation>
     </message>
     <message>
-        <location filename="../commands/export.cpp" line="62"/>
+        <location filename="../commands/export.cpp" line="63"/>
         <source>write to a new FILE (mode 0600) instead of standard output</source>
         <translation>写入新文件 FILE（权限 0600），而不是标准输出</translation>
     </message>
     <message>
-        <location filename="../commands/export.cpp" line="64"/>
+        <location filename="../commands/export.cpp" line="65"/>
         <source>csv only: utf-8 (default, with a BOM) or gbk (GB18030, for older tools)</source>
         <translation>仅用于 csv：utf-8（默认，带 BOM）或 gbk（GB18030，供旧软件使用）</translation>
     </message>
     <message>
-        <location filename="../commands/export.cpp" line="66"/>
+        <location filename="../commands/export.cpp" line="67"/>
         <source>replace FILE when it exists</source>
         <translation>FILE 已存在时替换它</translation>
     </message>
     <message>
-        <location filename="../commands/export.cpp" line="76"/>
+        <location filename="../commands/export.cpp" line="77"/>
         <source>Unknown export format %1; one of csv, keepass-xml, bitwarden-csv, json</source>
         <translation>未知的导出格式 %1；可用 csv、keepass-xml、bitwarden-csv、json</translation>
     </message>
     <message>
-        <location filename="../commands/export.cpp" line="79"/>
+        <location filename="../commands/export.cpp" line="80"/>
         <source>Unknown encoding %1; utf-8 or gbk</source>
         <translation>未知的编码 %1；可用 utf-8 或 gbk</translation>
     </message>
     <message>
-        <location filename="../commands/export.cpp" line="81"/>
+        <location filename="../commands/export.cpp" line="82"/>
         <source>--encoding gbk is for the csv format only</source>
         <translation>--encoding gbk 只用于 csv 格式</translation>
     </message>
     <message>
-        <location filename="../commands/export.cpp" line="85"/>
+        <location filename="../commands/export.cpp" line="86"/>
         <source>%1 exists; nothing written (--force replaces it)</source>
         <translation>%1 已存在，没有写入（--force 可替换它）</translation>
     </message>
     <message>
-        <location filename="../commands/export.cpp" line="113"/>
+        <location filename="../commands/export.cpp" line="114"/>
         <source>Nothing written: %1</source>
         <translation>没有写入：%1</translation>
     </message>
     <message>
-        <location filename="../commands/export.cpp" line="121"/>
+        <location filename="../commands/export.cpp" line="122"/>
         <source>Cannot write %1: %2</source>
         <translation>无法写入 %1：%2</translation>
     </message>
@@ -311,57 +409,57 @@
 <context>
     <name>Generate</name>
     <message>
-        <location filename="../commands/generate.cpp" line="13"/>
+        <location filename="../commands/generate.cpp" line="14"/>
         <source>Prints a password from the kernel&apos;s random source; letters and digits when no class is named.</source>
         <translation>用内核随机数源生成并输出一个口令；未指定字符类别时使用字母和数字。</translation>
     </message>
     <message>
-        <location filename="../commands/generate.cpp" line="16"/>
+        <location filename="../commands/generate.cpp" line="17"/>
         <source>its length (default %1)</source>
         <translation>口令长度（默认 %1）</translation>
     </message>
     <message>
-        <location filename="../commands/generate.cpp" line="17"/>
+        <location filename="../commands/generate.cpp" line="18"/>
         <source>lower-case letters</source>
         <translation>小写字母</translation>
     </message>
     <message>
-        <location filename="../commands/generate.cpp" line="18"/>
+        <location filename="../commands/generate.cpp" line="19"/>
         <source>upper-case letters</source>
         <translation>大写字母</translation>
     </message>
     <message>
-        <location filename="../commands/generate.cpp" line="19"/>
+        <location filename="../commands/generate.cpp" line="20"/>
         <source>digits</source>
         <translation>数字</translation>
     </message>
     <message>
-        <location filename="../commands/generate.cpp" line="20"/>
+        <location filename="../commands/generate.cpp" line="21"/>
         <source>punctuation and symbols</source>
         <translation>标点和符号</translation>
     </message>
     <message>
-        <location filename="../commands/generate.cpp" line="21"/>
+        <location filename="../commands/generate.cpp" line="22"/>
         <source>leave out 0 O 1 l I |</source>
         <translation>不使用 0 O 1 l I |</translation>
     </message>
     <message>
-        <location filename="../commands/generate.cpp" line="22"/>
+        <location filename="../commands/generate.cpp" line="23"/>
         <source>at least one character of every class named</source>
         <translation>每个指定的类别至少一个字符</translation>
     </message>
     <message>
-        <location filename="../commands/generate.cpp" line="46"/>
+        <location filename="../commands/generate.cpp" line="47"/>
         <source>The length is a whole number from 1 to %1</source>
         <translation>长度须为 1 到 %1 之间的整数</translation>
     </message>
     <message>
-        <location filename="../commands/generate.cpp" line="48"/>
+        <location filename="../commands/generate.cpp" line="49"/>
         <source>--every-group needs at least one character per class: the length is too short</source>
         <translation>--every-group 要求每个类别至少一个字符：长度太短</translation>
     </message>
     <message>
-        <location filename="../commands/generate.cpp" line="52"/>
+        <location filename="../commands/generate.cpp" line="53"/>
         <source>The system&apos;s random source failed</source>
         <translation>系统随机数源出错</translation>
     </message>
@@ -369,63 +467,63 @@
 <context>
     <name>Import</name>
     <message>
-        <location filename="../commands/import.cpp" line="52"/>
+        <location filename="../commands/import.cpp" line="53"/>
         <source>Adds the entries of a file from another password manager, a browser or an export, all in one go.</source>
         <translation>一次性添加其他密码管理器、浏览器或导出文件中的条目。</translation>
     </message>
     <message>
-        <location filename="../commands/import.cpp" line="54"/>
+        <location filename="../commands/import.cpp" line="55"/>
         <source>the file to read</source>
         <translation>要读取的文件</translation>
     </message>
     <message>
-        <location filename="../commands/import.cpp" line="56"/>
+        <location filename="../commands/import.cpp" line="57"/>
         <source>the file&apos;s format: csv, keepassxc-csv, keepass-xml, bitwarden-csv, bitwarden-json, chrome-csv, firefox-csv or json; told from the file when not given</source>
         <translation>文件格式：csv、keepassxc-csv、keepass-xml、bitwarden-csv、bitwarden-json、chrome-csv、firefox-csv 或 json；不指定时根据文件内容判断</translation>
     </message>
     <message>
-        <location filename="../commands/import.cpp" line="59"/>
+        <location filename="../commands/import.cpp" line="60"/>
         <source>say what would be added, and add nothing</source>
         <translation>只说明将添加哪些条目，不做添加</translation>
     </message>
     <message>
-        <location filename="../commands/import.cpp" line="70"/>
+        <location filename="../commands/import.cpp" line="71"/>
         <source>Unknown format %1</source>
         <translation>未知的格式 %1</translation>
     </message>
     <message>
-        <location filename="../commands/import.cpp" line="75"/>
-        <location filename="../commands/import.cpp" line="80"/>
+        <location filename="../commands/import.cpp" line="76"/>
+        <location filename="../commands/import.cpp" line="81"/>
         <source>Cannot read %1: %2</source>
         <translation>无法读取 %1：%2</translation>
     </message>
     <message>
-        <location filename="../commands/import.cpp" line="84"/>
+        <location filename="../commands/import.cpp" line="85"/>
         <source>%1, line %2: %3; nothing imported</source>
         <translation>%1 第 %2 行：%3；没有导入任何条目</translation>
     </message>
     <message>
-        <location filename="../commands/import.cpp" line="85"/>
+        <location filename="../commands/import.cpp" line="86"/>
         <source>%1: %2; nothing imported</source>
         <translation>%1：%2；没有导入任何条目</translation>
     </message>
     <message>
-        <location filename="../commands/import.cpp" line="107"/>
+        <location filename="../commands/import.cpp" line="108"/>
         <source>%1: %2</source>
         <translation>%1：%2</translation>
     </message>
     <message>
-        <location filename="../commands/import.cpp" line="109"/>
+        <location filename="../commands/import.cpp" line="110"/>
         <source>added %1, already there %2, skipped %3</source>
         <translation>添加 %1，已存在 %2，跳过 %3</translation>
     </message>
     <message>
-        <location filename="../commands/import.cpp" line="110"/>
+        <location filename="../commands/import.cpp" line="111"/>
         <source> (%1)</source>
         <translation>（%1）</translation>
     </message>
     <message>
-        <location filename="../commands/import.cpp" line="110"/>
+        <location filename="../commands/import.cpp" line="111"/>
         <source>, </source>
         <translation>，</translation>
     </message>
@@ -433,12 +531,12 @@
 <context>
     <name>Ls</name>
     <message>
-        <location filename="../commands/ls.cpp" line="47"/>
+        <location filename="../commands/ls.cpp" line="48"/>
         <source>Lists the user&apos;s entries in the store&apos;s order: number, account and note, tab-separated.</source>
         <translation>按数据库中的顺序列出用户的条目：编号、帐号和备注，以制表符分隔。</translation>
     </message>
     <message>
-        <location filename="../commands/ls.cpp" line="49"/>
+        <location filename="../commands/ls.cpp" line="50"/>
         <source>an array of objects with the keys id, account and note</source>
         <translation>输出对象数组，键为 id、account 和 note</translation>
     </message>
@@ -446,41 +544,42 @@
 <context>
     <name>Main</name>
     <message>
-        <location filename="../main.cpp" line="23"/>
+        <location filename="../main.cpp" line="27"/>
         <source>Usage: vorbel-cli [--store FILE] COMMAND [ARGUMENTS]</source>
         <translation>用法：vorbel-cli [--store 文件] 命令 [参数]</translation>
     </message>
     <message>
-        <location filename="../main.cpp" line="24"/>
+        <location filename="../main.cpp" line="28"/>
         <source>The password book of Vorbel from a terminal. Passwords are read from the terminal without echo, or one line each from standard input.</source>
         <translation>在终端中使用 Vorbel 账号管家。口令从终端读取且不回显，或从标准输入每行读取一个。</translation>
     </message>
     <message>
-        <location filename="../main.cpp" line="26"/>
+        <location filename="../main.cpp" line="30"/>
         <source>Commands:</source>
         <translation>命令：</translation>
     </message>
     <message>
-        <location filename="../main.cpp" line="29"/>
+        <location filename="../main.cpp" line="33"/>
         <source>“vorbel-cli COMMAND --help” describes a command.</source>
         <translation>“vorbel-cli 命令 --help”显示命令的说明。</translation>
     </message>
     <message>
-        <location filename="../main.cpp" line="32"/>
+        <location filename="../main.cpp" line="36"/>
         <source>Unknown command “%1”; see “vorbel-cli --help”</source>
         <translation>未知的命令“%1”；请参阅“vorbel-cli --help”</translation>
     </message>
     <message>
-        <location filename="../main.cpp" line="33"/>
+        <location filename="../main.cpp" line="37"/>
         <source>No command given; see “vorbel-cli --help”</source>
         <translation>没有指定命令；请参阅“vorbel-cli --help”</translation>
     </message>
     <message>
-        <location filename="../main.cpp" line="34"/>
+        <location filename="../main.cpp" line="38"/>
         <source>--store needs a FILE</source>
         <translation>--store 需要一个文件名</translation>
     </message>
     <message>
+        <location filename="../main.cpp" line="39"/>
         <source>The store holds a value of a kind its tables never hold; nothing changed</source>
         <translation>数据库中有类型不符的数据，没有更改任何内容</translation>
     </message>
@@ -488,109 +587,25 @@
 <context>
     <name>Passwd</name>
     <message>
-        <location filename="../commands/useradd.cpp" line="46"/>
+        <location filename="../commands/useradd.cpp" line="52"/>
         <source>Changes the user&apos;s sign-in password: the current one first, then the new one twice.</source>
         <translation>更改用户的登录口令：先输入当前口令，再输入两次新口令。</translation>
     </message>
 </context>
 <context>
-    <name>Rm</name>
-    <message>
-        <location filename="../commands/rm.cpp" line="15"/>
-        <source>Deletes one entry after asking, or at once with --yes.</source>
-        <translation>确认后删除一个条目；使用 --yes 时直接删除。</translation>
-    </message>
-    <message>
-        <location filename="../commands/rm.cpp" line="17"/>
-        <source>the entry&apos;s number, or the account or note of exactly one entry</source>
-        <translation>条目的编号，或恰好一个条目的帐号或备注</translation>
-    </message>
-    <message>
-        <location filename="../commands/rm.cpp" line="18"/>
-        <source>delete without asking</source>
-        <translation>不经确认直接删除</translation>
-    </message>
-    <message>
-        <location filename="../commands/rm.cpp" line="34"/>
-        <source>Delete entry %1 (%2)? [y/N] </source>
-        <translation>你确定删除条目 %1（%2）？[y/N] </translation>
-    </message>
-    <message>
-        <location filename="../commands/rm.cpp" line="36"/>
-        <source>y</source>
-        <translation>是</translation>
-    </message>
-    <message>
-        <location filename="../commands/rm.cpp" line="36"/>
-        <source>yes</source>
-        <translation>确定</translation>
-    </message>
-    <message>
-        <location filename="../commands/rm.cpp" line="37"/>
-        <source>Entry %1 not deleted</source>
-        <translation>条目 %1 没有删除</translation>
-    </message>
-</context>
-<context>
-    <name>Search</name>
-    <message>
-        <location filename="../commands/show.cpp" line="47"/>
-        <source>Lists the entries whose account or note contains TEXT, ignoring letter case, as ls does.</source>
-        <translation>列出帐号或备注中包含 TEXT 的条目（不区分大小写），格式与 ls 相同。</translation>
-    </message>
-    <message>
-        <location filename="../commands/show.cpp" line="49"/>
-        <source>the text to look for</source>
-        <translation>要查找的内容</translation>
-    </message>
-    <message>
-        <location filename="../commands/show.cpp" line="50"/>
-        <source>an array of objects with the keys id, account and note</source>
-        <translation>输出对象数组，键为 id、account 和 note</translation>
-    </message>
-</context>
-<context>
-    <name>Show</name>
-    <message>
-        <location filename="../commands/show.cpp" line="16"/>
-        <source>Shows one entry: number, account and note, tab-separated; the password as a fourth field only with --show-password.</source>
-        <translation>显示一个条目：编号、帐号和备注，以制表符分隔；仅在使用 --show-password 时以第四项显示口令。</translation>
-    </message>
-    <message>
-        <location filename="../commands/show.cpp" line="18"/>
-        <source>the entry&apos;s number, or the account or note of exactly one entry</source>
-        <translation>条目的编号，或恰好一个条目的帐号或备注</translation>
-    </message>
-    <message>
-        <location filename="../commands/show.cpp" line="19"/>
-        <source>print the password too</source>
-        <translation>同时输出口令</translation>
-    </message>
-    <message>
-        <location filename="../commands/show.cpp" line="20"/>
-        <source>an object with the keys id, account, note (and password)</source>
-        <translation>输出对象，键为 id、account、note（以及 password）</translation>
-    </message>
-</context>
-<context>
-    <name>StoreCommand</name>
-    <message>
-        <location filename="../command.cpp" line="133"/>
-        <source>No folder for the store: the home folder is unknown; name one with --store FILE</source>
-        <translation>无法确定数据库所在的文件夹：主文件夹未知；请用 --store 文件 指定</translation>
-    </message>
-</context>
-<context>
     <name>Protect</name>
     <message>
+        <location filename="../commands/protect.cpp" line="85"/>
         <source>Protects the user&apos;s book: its entries are sealed under a key that only the user&apos;s password opens (the password is asked).</source>
         <translation>保护用户的账本：条目用只有该用户口令才能打开的密钥加密（需输入口令）。</translation>
     </message>
     <message>
+        <location filename="../commands/protect.cpp" line="88"/>
         <source>the user whose book is protected</source>
         <translation>账本受保护的用户</translation>
     </message>
     <message>
+        <location filename="../commands/protect.cpp" line="95"/>
         <source>The book of %1 is protected already; nothing changed.
 </source>
         <translation>%1 的账本已受保护，没有更改任何内容。
@@ -600,18 +615,21 @@
 <context>
     <name>Protection</name>
     <message>
+        <location filename="../commands/protect.cpp" line="18"/>
         <source>The book of %1 is protected now: its entries are sealed under a key that only %1&apos;s password opens.
 </source>
         <translation>%1 的账本现已受保护：其条目用只有 %1 的口令才能打开的密钥加密。
 </translation>
     </message>
     <message>
+        <location filename="../commands/protect.cpp" line="21"/>
         <source>Older copies of the program cannot sign in as %1 and show only sealed texts.
 </source>
         <translation>旧版本的程序不能以 %1 登陆，只会显示加密后的文字。
 </translation>
     </message>
     <message>
+        <location filename="../commands/protect.cpp" line="22"/>
         <source>A forgotten password cannot be recovered: the entries are lost with it.
 </source>
         <translation>忘记的口令无法找回：条目将随之丢失。
@@ -619,22 +637,171 @@
     </message>
 </context>
 <context>
+    <name>Restore</name>
+    <message>
+        <location filename="../commands/backup.cpp" line="105"/>
+        <source>Puts a copy of FILE in the store&apos;s place, keeping the store it replaces as a backup.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../commands/backup.cpp" line="107"/>
+        <source>a copy of the store, checked whole before it is used</source>
+        <translation>数据库的副本，使用前会完整检查</translation>
+    </message>
+    <message>
+        <location filename="../commands/backup.cpp" line="117"/>
+        <source>restore takes one FILE</source>
+        <translation>restore 只接受一个文件</translation>
+    </message>
+    <message>
+        <location filename="../commands/backup.cpp" line="120"/>
+        <source>No folder for the store: the home folder is unknown; name one with --store FILE</source>
+        <translation>无法确定数据库所在的文件夹：主文件夹未知；请用 --store 文件 指定</translation>
+    </message>
+    <message>
+        <location filename="../commands/backup.cpp" line="128"/>
+        <source>Restored %1 from %2</source>
+        <translation>已从 %2 恢复 %1</translation>
+    </message>
+    <message>
+        <location filename="../commands/backup.cpp" line="129"/>
+        <source>Restored %1 from %2; the store it replaced is kept as %3</source>
+        <translation>已从 %2 恢复 %1；被替换的数据库保留为 %3</translation>
+    </message>
+    <message>
+        <location filename="../commands/backup.cpp" line="134"/>
+        <source>%1 is not a store this program opens; nothing changed</source>
+        <translation>%1 不是本程序能打开的数据库，没有更改任何内容</translation>
+    </message>
+    <message>
+        <location filename="../commands/backup.cpp" line="137"/>
+        <source>%1 fails the integrity check; nothing changed: %2</source>
+        <translation>%1 未通过完整性检查，没有更改任何内容：%2</translation>
+    </message>
+    <message>
+        <location filename="../commands/backup.cpp" line="141"/>
+        <source>%1 is the store itself; nothing changed</source>
+        <translation>%1 就是数据库本身，没有更改任何内容</translation>
+    </message>
+    <message>
+        <location filename="../commands/backup.cpp" line="144"/>
+        <source>The store %1 is in use by the windows or another vorbel-cli; close them and try again. Nothing changed</source>
+        <translation>数据库 %1 正被窗口程序或另一个 vorbel-cli 使用；请关闭它们后再试。没有更改任何内容</translation>
+    </message>
+    <message>
+        <location filename="../commands/backup.cpp" line="151"/>
+        <source>Cannot restore %1: %2; nothing changed</source>
+        <translation>无法恢复 %1：%2；没有更改任何内容</translation>
+    </message>
+</context>
+<context>
+    <name>Rm</name>
+    <message>
+        <location filename="../commands/rm.cpp" line="16"/>
+        <source>Deletes one entry after asking, or at once with --yes.</source>
+        <translation>确认后删除一个条目；使用 --yes 时直接删除。</translation>
+    </message>
+    <message>
+        <location filename="../commands/rm.cpp" line="18"/>
+        <source>the entry&apos;s number, or the account or note of exactly one entry</source>
+        <translation>条目的编号，或恰好一个条目的帐号或备注</translation>
+    </message>
+    <message>
+        <location filename="../commands/rm.cpp" line="19"/>
+        <source>delete without asking</source>
+        <translation>不经确认直接删除</translation>
+    </message>
+    <message>
+        <location filename="../commands/rm.cpp" line="35"/>
+        <source>Delete entry %1 (%2)? [y/N] </source>
+        <translation>你确定删除条目 %1（%2）？[y/N] </translation>
+    </message>
+    <message>
+        <location filename="../commands/rm.cpp" line="37"/>
+        <source>y</source>
+        <translation>是</translation>
+    </message>
+    <message>
+        <location filename="../commands/rm.cpp" line="37"/>
+        <source>yes</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <location filename="../commands/rm.cpp" line="38"/>
+        <source>Entry %1 not deleted</source>
+        <translation>条目 %1 没有删除</translation>
+    </message>
+</context>
+<context>
+    <name>Search</name>
+    <message>
+        <location filename="../commands/show.cpp" line="48"/>
+        <source>Lists the entries whose account or note contains TEXT, ignoring letter case, as ls does.</source>
+        <translation>列出帐号或备注中包含 TEXT 的条目（不区分大小写），格式与 ls 相同。</translation>
+    </message>
+    <message>
+        <location filename="../commands/show.cpp" line="50"/>
+        <source>the text to look for</source>
+        <translation>要查找的内容</translation>
+    </message>
+    <message>
+        <location filename="../commands/show.cpp" line="51"/>
+        <source>an array of objects with the keys id, account and note</source>
+        <translation>输出对象数组，键为 id、account 和 note</translation>
+    </message>
+</context>
+<context>
+    <name>Show</name>
+    <message>
+        <location filename="../commands/show.cpp" line="17"/>
+        <source>Shows one entry: number, account and note, tab-separated; the password as a fourth field only with --show-password.</source>
+        <translation>显示一个条目：编号、帐号和备注，以制表符分隔；仅在使用 --show-password 时以第四项显示口令。</translation>
+    </message>
+    <message>
+        <location filename="../commands/show.cpp" line="19"/>
+        <source>the entry&apos;s number, or the account or note of exactly one entry</source>
+        <translation>条目的编号，或恰好一个条目的帐号或备注</translation>
+    </message>
+    <message>
+        <location filename="../commands/show.cpp" line="20"/>
+        <source>print the password too</source>
+        <translation>同时输出口令</translation>
+    </message>
+    <message>
+        <location filename="../commands/show.cpp" line="21"/>
+        <source>an object with the keys id, account, note (and password)</source>
+        <translation>输出对象，键为 id、account、note（以及 password）</translation>
+    </message>
+</context>
+<context>
+    <name>StoreCommand</name>
+    <message>
+        <location filename="../command.cpp" line="138"/>
+        <source>No folder for the store: the home folder is unknown; name one with --store FILE</source>
+        <translation>无法确定数据库所在的文件夹：主文件夹未知；请用 --store 文件 指定</translation>
+    </message>
+</context>
+<context>
     <name>Unprotect</name>
     <message>
+        <location filename="../commands/protect.cpp" line="109"/>
         <source>Turns a protected book back into a plain one, which opens everywhere again (the password is asked).</source>
         <translation>取消账本的保护，使其在任何地方都能再次打开（需输入口令）。</translation>
     </message>
     <message>
+        <location filename="../commands/protect.cpp" line="112"/>
         <source>the user whose book is protected</source>
         <translation>账本受保护的用户</translation>
     </message>
     <message>
+        <location filename="../commands/protect.cpp" line="119"/>
         <source>The book of %1 is not protected; nothing changed.
 </source>
         <translation>%1 的账本没有受保护，没有更改任何内容。
 </translation>
     </message>
     <message>
+        <location filename="../commands/protect.cpp" line="127"/>
         <source>The book of %1 is no longer protected: it opens everywhere again, in any copy of the program and with the store&apos;s key alone.
 </source>
         <translation>%1 的账本不再受保护：在任何副本中、仅凭数据库的密钥都能再次打开。
@@ -644,26 +811,27 @@
 <context>
     <name>Useradd</name>
     <message>
+        <location filename="../commands/useradd.cpp" line="20"/>
         <source>protect the new user&apos;s book from the start (see protect)</source>
         <translation>新用户的账本从一开始就受保护（见 protect）</translation>
     </message>
     <message>
-        <location filename="../commands/useradd.cpp" line="15"/>
+        <location filename="../commands/useradd.cpp" line="16"/>
         <source>Creates a user with an empty book, as the new-user window does; the password is asked twice.</source>
         <translation>创建用户及其空账本，与新建用户窗口相同；口令需输入两次。</translation>
     </message>
     <message>
-        <location filename="../commands/useradd.cpp" line="17"/>
+        <location filename="../commands/useradd.cpp" line="18"/>
         <source>the new user&apos;s name</source>
         <translation>新用户的用户名</translation>
     </message>
     <message>
-        <location filename="../commands/useradd.cpp" line="27"/>
+        <location filename="../commands/useradd.cpp" line="30"/>
         <source>The user name must not be empty</source>
         <translation>请输入用户名</translation>
     </message>
     <message>
-        <location filename="../commands/useradd.cpp" line="29"/>
+        <location filename="../commands/useradd.cpp" line="32"/>
         <source>A user name takes at most %1 bytes (code page 936)</source>
         <translation>用户名最多 %1 个字节（代码页 936）</translation>
     </message>
@@ -671,7 +839,7 @@
 <context>
     <name>Users</name>
     <message>
-        <location filename="../commands/users.cpp" line="14"/>
+        <location filename="../commands/users.cpp" line="15"/>
         <source>Lists the user names, one a line, in the administration window&apos;s order.</source>
         <translation>按用户管理窗口中的顺序列出用户名，每行一个。</translation>
     </message>
@@ -679,92 +847,92 @@
 <context>
     <name>Words</name>
     <message>
-        <location filename="../words.cpp" line="47"/>
+        <location filename="../words.cpp" line="48"/>
         <source>Wrong password for %1</source>
         <translation>您输入的口令错误！（%1）</translation>
     </message>
     <message>
-        <location filename="../words.cpp" line="49"/>
+        <location filename="../words.cpp" line="50"/>
         <source>No user named %1</source>
         <translation>此用户没有创建：%1</translation>
     </message>
     <message>
-        <location filename="../words.cpp" line="51"/>
+        <location filename="../words.cpp" line="52"/>
         <source>No entry %1</source>
         <translation>该条目不存在：%1</translation>
     </message>
     <message>
-        <location filename="../words.cpp" line="53"/>
+        <location filename="../words.cpp" line="54"/>
         <source>Entry %1 was changed or deleted by another program; nothing changed</source>
         <translation>该条目已被其他程序更改或删除，没有更改任何内容：%1</translation>
     </message>
     <message>
-        <location filename="../words.cpp" line="55"/>
+        <location filename="../words.cpp" line="56"/>
         <source>The account must not be empty</source>
         <translation>帐号不能为空</translation>
     </message>
     <message>
-        <location filename="../words.cpp" line="57"/>
+        <location filename="../words.cpp" line="58"/>
         <source>The password must not be empty</source>
         <translation>请输入口令</translation>
     </message>
     <message>
-        <location filename="../words.cpp" line="59"/>
+        <location filename="../words.cpp" line="60"/>
         <source>The two passwords differ</source>
         <translation>您二次口令不一致，请重新输入</translation>
     </message>
     <message>
-        <location filename="../words.cpp" line="61"/>
+        <location filename="../words.cpp" line="62"/>
         <source>A user named %1 exists already</source>
         <translation>用户名重复，请重新输入：%1</translation>
     </message>
     <message>
-        <location filename="../words.cpp" line="63"/>
+        <location filename="../words.cpp" line="64"/>
         <source>The name %1 cannot be a user name</source>
         <translation>此用户名不能使用：%1</translation>
     </message>
     <message>
-        <location filename="../words.cpp" line="65"/>
+        <location filename="../words.cpp" line="66"/>
         <source>Entry numbers are used up; nothing added</source>
         <translation>编号已用完，无法添加</translation>
     </message>
     <message>
-        <location filename="../words.cpp" line="67"/>
+        <location filename="../words.cpp" line="68"/>
         <source>The store refused the change: %1</source>
         <translation>数据库拒绝了此操作，内容没有保存：%1</translation>
     </message>
     <message>
-        <location filename="../words.cpp" line="69"/>
+        <location filename="../words.cpp" line="70"/>
         <source>The store can only be read; changes cannot be saved: %1</source>
         <translation>数据库文件只能读取，更改将无法保存：%1</translation>
     </message>
     <message>
-        <location filename="../words.cpp" line="71"/>
+        <location filename="../words.cpp" line="72"/>
         <source>The store is in use by another program; try again later</source>
         <translation>数据库正被其他程序使用，请稍后再试</translation>
     </message>
     <message>
-        <location filename="../words.cpp" line="73"/>
+        <location filename="../words.cpp" line="74"/>
         <source>The store is damaged: %1; replace it with a backed-up copy</source>
         <translation>数据库文件已损坏：%1，请用备份的副本替换此文件。</translation>
     </message>
     <message>
-        <location filename="../words.cpp" line="75"/>
+        <location filename="../words.cpp" line="76"/>
         <source>Cannot read the store: %1</source>
         <translation>无法读取数据库文件：%1</translation>
     </message>
     <message>
-        <location filename="../words.cpp" line="83"/>
+        <location filename="../words.cpp" line="84"/>
         <source>A user name takes letters, digits and underscores only, and does not begin with a digit</source>
         <translation>用户名只能由汉字、字母、数字和下划线组成，且不能以数字开头，请重新输入</translation>
     </message>
     <message>
-        <location filename="../words.cpp" line="84"/>
+        <location filename="../words.cpp" line="85"/>
         <source>That user name is reserved by the system</source>
         <translation>此用户名为系统保留字，请重新输入</translation>
     </message>
     <message>
-        <location filename="../words.cpp" line="89"/>
+        <location filename="../words.cpp" line="90"/>
         <source>No store at %1</source>
         <translation>无法打开数据库文件：%1，请确认文件存在</translation>
     </message>
@@ -772,47 +940,47 @@
 <context>
     <name>formats</name>
     <message>
-        <location filename="../../formats/bitwarden_csv.cpp" line="23"/>
-        <location filename="../../formats/bitwarden_json.cpp" line="20"/>
+        <location filename="../../formats/bitwarden_csv.cpp" line="24"/>
+        <location filename="../../formats/bitwarden_json.cpp" line="21"/>
         <source>secure note</source>
         <translation>安全笔记</translation>
     </message>
     <message>
-        <location filename="../../formats/bitwarden_csv.cpp" line="25"/>
-        <location filename="../../formats/bitwarden_json.cpp" line="22"/>
+        <location filename="../../formats/bitwarden_csv.cpp" line="26"/>
+        <location filename="../../formats/bitwarden_json.cpp" line="23"/>
         <source>card</source>
         <translation>银行卡</translation>
     </message>
     <message>
-        <location filename="../../formats/bitwarden_csv.cpp" line="27"/>
-        <location filename="../../formats/bitwarden_json.cpp" line="24"/>
+        <location filename="../../formats/bitwarden_csv.cpp" line="28"/>
+        <location filename="../../formats/bitwarden_json.cpp" line="25"/>
         <source>identity</source>
         <translation>身份信息</translation>
     </message>
     <message>
-        <location filename="../../formats/bitwarden_csv.cpp" line="28"/>
-        <location filename="../../formats/bitwarden_json.cpp" line="26"/>
+        <location filename="../../formats/bitwarden_csv.cpp" line="29"/>
+        <location filename="../../formats/bitwarden_json.cpp" line="27"/>
         <source>not a login</source>
         <translation>非登录项</translation>
     </message>
     <message>
-        <location filename="../../formats/bitwarden_csv.cpp" line="47"/>
+        <location filename="../../formats/bitwarden_csv.cpp" line="42"/>
         <source>no login_username or login_password column in the header</source>
         <translation>标题行中没有 login_username 或 login_password 列</translation>
     </message>
     <message>
-        <location filename="../../formats/bitwarden_json.cpp" line="61"/>
+        <location filename="../../formats/bitwarden_json.cpp" line="53"/>
         <source>the file is an encrypted Bitwarden export; export it unencrypted</source>
         <translation>这是加密的 Bitwarden 导出文件；请以不加密的方式导出</translation>
     </message>
     <message>
-        <location filename="../../formats/bitwarden_json.cpp" line="65"/>
+        <location filename="../../formats/bitwarden_json.cpp" line="57"/>
         <source>not a Bitwarden export (no items array)</source>
         <translation>不是 Bitwarden 导出文件（没有 items 数组）</translation>
     </message>
     <message>
-        <location filename="../../formats/chrome_csv.cpp" line="25"/>
-        <location filename="../../formats/firefox_csv.cpp" line="23"/>
+        <location filename="../../formats/chrome_csv.cpp" line="20"/>
+        <location filename="../../formats/firefox_csv.cpp" line="18"/>
         <source>no username or password column in the header</source>
         <translation>标题行中没有 username 或 password 列</translation>
     </message>
@@ -837,12 +1005,12 @@
         <translation>文件是空的</translation>
     </message>
     <message>
-        <location filename="../../formats/formats.cpp" line="85"/>
+        <location filename="../../formats/formats.cpp" line="86"/>
         <source>not a file of a known format</source>
         <translation>不是已知格式的文件</translation>
     </message>
     <message>
-        <location filename="../../formats/json.cpp" line="44"/>
+        <location filename="../../formats/json.cpp" line="37"/>
         <source>not an array of entries</source>
         <translation>不是条目数组</translation>
     </message>
@@ -867,27 +1035,27 @@
         <translation>条目 %1 含有 XML 无法表示的控制字符；请导出为 csv 或 json</translation>
     </message>
     <message>
-        <location filename="../../formats/keepassxc_csv.cpp" line="26"/>
+        <location filename="../../formats/keepassxc_csv.cpp" line="21"/>
         <source>no Username or Password column in the header</source>
         <translation>标题行中没有 Username 或 Password 列</translation>
     </message>
     <message>
-        <location filename="../../formats/own_csv.cpp" line="35"/>
+        <location filename="../../formats/own_csv.cpp" line="29"/>
         <source>no password column in the header (password, 口令 or 密码)</source>
         <translation>标题行中没有口令列（password、口令或密码）</translation>
     </message>
     <message>
-        <location filename="../../formats/own_csv.cpp" line="39"/>
+        <location filename="../../formats/own_csv.cpp" line="32"/>
         <source>no user name column in the header (account, username, user, login, 用户名 or 账号)</source>
         <translation>标题行中没有用户名列（account、username、user、login、用户名或账号）</translation>
     </message>
     <message>
-        <location filename="../../formats/record.cpp" line="90"/>
+        <location filename="../../formats/record.cpp" line="91"/>
         <source>no password</source>
         <translation>无口令</translation>
     </message>
     <message>
-        <location filename="../../formats/record.cpp" line="95"/>
+        <location filename="../../formats/record.cpp" line="96"/>
         <source>no user name</source>
         <translation>无用户名</translation>
     </message>
