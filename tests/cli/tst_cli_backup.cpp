@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -227,12 +228,16 @@ private slots:
         fill(dir);
         QVERIFY(::chown(QFile::encodeName(dir.path()).constData(), 65534, 65534) == 0);
         QVERIFY(::chown(dir.storePath().c_str(), 65534, 65534) == 0);
+        // A copy inside the folder that user owns: the build folder may be closed to others.
+        const QString program = dir.path() + QStringLiteral("/vorbel-cli");
+        QVERIFY(QFile::copy(qEnvironmentVariable("VORBEL_BUILD_DIR") + QStringLiteral("/vorbel-cli"), program));
+        QVERIFY(::chmod(QFile::encodeName(program).constData(), 0755) == 0);
         QProcess cli;
         cli.setChildProcessModifier([] {
-            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
                 ::_exit(127);
         });
-        cli.start(qEnvironmentVariable("VORBEL_BUILD_DIR") + QStringLiteral("/vorbel-cli"),
+        cli.start(program,
                   {QStringLiteral("--store"), QString::fromStdString(dir.storePath()), QStringLiteral("ls"), QStringLiteral("alice")});
         QVERIFY(cli.waitForStarted());
         const QByteArray status = "/proc/" + QByteArray::number(cli.processId()) + "/status";
