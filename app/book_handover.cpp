@@ -2,6 +2,7 @@
 #include "app/book_handover.h"
 
 #include "book/main_window.h"
+#include "shell/daily_backup.h"
 #include "shell/store_problem.h"
 #include "signin/login_window.h"
 
@@ -18,6 +19,8 @@ void leadToTheBook(signin::LoginWindow& login)
             delete book;
             return {nullptr, failure};
         }
+        // The day's copy waits for the book's first frame, so the sign-in never waits for it.
+        shell::DailyBackup::of(&login).afterSignIn(store::storePath(login.programDir().bytes()), book);
         return {book, store::Failure::None};
     });
 }

@@ -3,7 +3,6 @@
 
 #include "accounts/accounts.h"
 #include "assets/pixels.h"
-#include "shell/daily_backup.h"
 #include "shell/files.h"
 #include "shell/message_box.h"
 #include "shell/store_problem.h"
@@ -274,10 +273,7 @@ void LoginWindow::signIn()
             break;
         }
         action.reset();
-        if (book.window) {
-            book.window->show();
-            shell::DailyBackup::of(this).afterSignIn(store::storePath(programDir_.bytes()), book.window);
-        }
+        if (book.window) book.window->show();
         break;
     }
     default:  // the store's outcomes are told above
