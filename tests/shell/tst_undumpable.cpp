@@ -37,8 +37,7 @@ bool dumpableFromOutside(qint64 pid)
     return fd >= 0;
 }
 
-// World-readable, with every folder above it open: run as another user it is not made
-// undumpable merely for being unreadable.
+// Every folder on the way to it is open to other users (a file: readable by them too).
 bool openToEveryone(const QString& path)
 {
     for (QFileInfo f(path); f.filePath() != QLatin1String("/"); f = QFileInfo(f.path())) {
@@ -72,15 +71,23 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(bool, dumpable);
         const bool root = ::geteuid() == 0;
-        if (!program.startsWith('/'))
-            program = qEnvironmentVariable("VORBEL_BUILD_DIR") + '/' + program;
-        if (root && !openToEveryone(program))
-            QSKIP("the program cannot be run as another user from where it lies");
         QTemporaryDir home;
         QVERIFY(QDir(home.path()).mkpath(QStringLiteral("run")));
+        QStringList owned{home.path(), home.filePath(QStringLiteral("run"))};
+        if (!program.startsWith('/')) {
+            // A copy inside the folder its user owns, readable by that user (an unreadable program
+            // is made undumpable by the kernel itself): the build folder may be closed to others.
+            const QString copy = home.filePath(program);
+            QVERIFY(QFile::copy(qEnvironmentVariable("VORBEL_BUILD_DIR") + '/' + program, copy));
+            QCOMPARE(::chmod(QFile::encodeName(copy).constData(), 0755), 0);
+            program = copy;
+            owned << copy;
+        }
         if (root) {
-            for (const QString& p : {home.path(), home.filePath(QStringLiteral("run"))})
+            for (const QString& p : owned)
                 QCOMPARE(::chown(QFile::encodeName(p).constData(), kNobody, kNobody), 0);
+            if (!openToEveryone(QFileInfo(home.path()).path()))
+                QSKIP("the temporary folder lies in a folder other users cannot enter (see TMPDIR)");
         }
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), home.path());
