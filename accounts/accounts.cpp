@@ -112,8 +112,9 @@ Outcome changeChecked(store::Connection& c, const std::string& user, const Entry
             c, user, change == Change::DeletionOfAll ? entry_ids::Adoption::Always : entry_ids::Adoption::WhenNeeded);
         o != Outcome::Done)
         return o;
+    // Also for a deletion: an entry an older build added takes its identity first, to leave a tombstone.
     entry_ids::Versions next;
-    if (change == Change::Entry) {
+    if (change != Change::DeletionOfAll) {
         next = entry_ids::nextVersions(c, user, shown->number, rowsShown);
         if (next.outcome != Outcome::Done)
             return next.outcome;

@@ -286,24 +286,23 @@ Resolved resolve(store::Connection& c, const std::string& user)
 Outcome adopt(store::Connection& c, const std::string& user, Adoption how)
 {
     if (how == Adoption::WhenNeeded) {
-        // The count and the sum of the numbers on both sides: an entry added or deleted by a build
-        // that does not keep the table changes one of them. No cell is read.
-        const store::Result entries = c.query(store::sql::entryTally(user));
-        if (entries.isFailure())
-            return readFailure(c);
+        // Two lookups of at most one row each: whether the user has any identity stored yet, and
+        // whether the book holds any entry.
         const bool table = hasTable(c);
         if (!table && c.lastFailure() != store::Failure::None)
             return readFailure(c);
-        if (!table && entries.read(1).number == 0)
-            return Outcome::Done;
         if (table) {
-            const store::Result ids = c.query(store::sql::entryIdsTally(user));
-            if (ids.isFailure())
+            const store::Result any = c.query(store::sql::entryIdsAny(user));
+            if (any.isFailure())
                 return readFailure(c);
-            if (store::readAsText(ids.read(1)) == store::readAsText(entries.read(1))
-                && store::readAsText(ids.read(2)) == store::readAsText(entries.read(2)))
+            if (!any.atEnd())
                 return Outcome::Done;
         }
+        const store::Result entries = c.query(store::sql::entryAny(user));
+        if (entries.isFailure())
+            return readFailure(c);
+        if (entries.atEnd())
+            return Outcome::Done;
     }
     const Resolved r = resolve(c, user);
     if (r.outcome != Outcome::Done)

@@ -69,8 +69,12 @@ std::string derivedUid(const std::string& user, const std::string& number, const
 
 // Makes the table agree with the user's entry table: rows without an identity get their derived
 // one written; identity rows whose entry is gone (removed outside the program, or by an older
-// build) become tombstones. WhenNeeded first compares the count and sum of numbers on both sides
-// (no cell is read) and does nothing when they agree; Always reconciles row by row (reads the book).
+// build) become tombstones. Always reconciles row by row (reads the whole book). WhenNeeded, for
+// every write, costs two one-row lookups: it reconciles only a book with entries and no identity
+// stored yet (its first write since identities came). What an older build writes later is caught
+// where it matters: nextVersions adopts when the rows under a number and their identities differ,
+// recordAdd turns a live row left under the new number into a tombstone, and resolve() derives
+// whatever is missing (its `complete` is false then; a merge calls adopt(Always)).
 // Creates the table only when it has something to write.
 enum class Adoption { WhenNeeded, Always };
 Outcome adopt(store::Connection& c, const std::string& user, Adoption how = Adoption::WhenNeeded);

@@ -263,15 +263,14 @@ std::string entryIdDelete(const std::string& name, const std::string& uid, long 
            + " where username='" + quote(name) + "' and uid='" + quote(uid) + "' and number is not null";
 }
 
-std::string entryIdsTally(const std::string& name)
+std::string entryIdsAny(const std::string& name)
 {
-    return std::string("select count(*),total(number) from ") + kEntryIdsTable + " where username='" + quote(name)
-           + "' and number is not null";
+    return std::string("select uid from ") + kEntryIdsTable + " where username='" + quote(name) + "' limit 1";
 }
 
-std::string entryTally(const std::string& table)
+std::string entryAny(const std::string& table)
 {
-    return "select count(*),total(ID) from [" + table + "]";
+    return "select ID from [" + table + "] limit 1";
 }
 
 std::string entryCells(const std::string& table)

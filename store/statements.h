@@ -62,9 +62,9 @@ std::string entryIdsDelete(const std::string& name, const std::string& number, l
 // Every live row of the user becomes a deletion record; and one row, by uid.
 std::string entryIdsDeleteAll(const std::string& name, long long changed);
 std::string entryIdDelete(const std::string& name, const std::string& uid, long long changed);
-// count and total of the numbers: of the user's live identity rows, and of the entry table's rows.
-std::string entryIdsTally(const std::string& name);
-std::string entryTally(const std::string& table);
+// At most one row: of the user's identity rows, and of the entry table.
+std::string entryIdsAny(const std::string& name);
+std::string entryAny(const std::string& table);
 // ID and the three cells as stored, in the listing's order.
 std::string entryCells(const std::string& table);
 }  // namespace sql

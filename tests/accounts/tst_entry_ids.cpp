@@ -102,8 +102,10 @@ void TestEntryIds::keptThroughActions_data()
     QTest::newRow("protected book changed") << QStringList{"protect", "sign in", "change 1", "add", "delete 2"}
                                             << "1+2 -+2 3~1 4+1";
     // Rows a build without identities wrote meanwhile: the added one adopted, the deleted one a tombstone.
-    QTest::newRow("older build added and deleted") << QStringList{"add", "plain add", "plain delete 2", "change 1"}
-                                                   << "1=2 -=2 3=1 4+1 5~1";
+    QTest::newRow("older build added and deleted") << QStringList{"add", "plain add", "plain delete 2", "change 5"}
+                                                   << "1=1 -=2 3=1 4+1 5+2";
+    QTest::newRow("older build added, then deleted here") << QStringList{"add", "plain add", "delete 5"}
+                                                          << "1=1 2=1 3=1 4+1 -+2";
     QTest::newRow("older build deleted the highest") << QStringList{"add", "plain delete 4", "add"}
                                                      << "1=1 2=1 3=1 -+2 4+1";
 }
