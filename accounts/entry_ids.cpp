@@ -171,7 +171,9 @@ std::string derivedUid(const std::string& user, const std::string& number, const
 
 Found byNumber(store::Connection& c, const std::string& user, const std::string& number)
 {
-    return readIds(c, store::sql::entryIdsUnderNumber(user, number));
+    Found found = readIds(c, store::sql::entryIdsUnderNumber(user, number));
+    std::sort(found.ids.begin(), found.ids.end(), [](const Identity& a, const Identity& b) { return a.uid < b.uid; });
+    return found;
 }
 
 Found byUid(store::Connection& c, const std::string& user, const std::string& uid)

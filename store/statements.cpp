@@ -209,7 +209,8 @@ std::string entryIdsOfUser(const std::string& name)
 
 std::string entryIdsUnderNumber(const std::string& name, const std::string& number)
 {
-    return entryIdColumns() + quote(name) + "' and number='" + quote(number) + "' order by uid";
+    // No order here: the store would then walk the user's rows by uid instead of looking the number up.
+    return entryIdColumns() + quote(name) + "' and number='" + quote(number) + "'";
 }
 
 std::string entryIdByUid(const std::string& name, const std::string& uid)
