@@ -144,7 +144,7 @@ void askWindowManagerToClose(QWidget* window)
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
     message.window = static_cast<xcb_window_t>(window->winId());
-    message.type = atom ? atom->atom : XCB_ATOM_NONE;
+    message.type = atom ? atom->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
     message.data.data32[0] = XCB_CURRENT_TIME;
     message.data.data32[1] = 2;  // asked for by the user, through a pager
     std::free(atom);
