@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QHeaderView>
 #include <QPointer>
 #include <QTest>
@@ -838,7 +839,7 @@ void TestUserWindows::popUpMenuEntries()
     QStringList captions;
     for (QAction* a : w.管理界面_右击->actions()) captions << a->text();
     QCOMPARE(captions, (QStringList{"删除用户", "口令更改", "退出"}));
-    QContextMenuEvent right(QContextMenuEvent::Mouse, QPoint(10, 10));
+    QContextMenuEvent right(QContextMenuEvent::Mouse, QPoint(10, 10), QCursor::pos());
     // Anywhere in the list: its column header too.
     QApplication::sendEvent(w.管理_超级列表框->header()->viewport(), &right);
     QTRY_VERIFY(w.管理界面_右击->isVisible());

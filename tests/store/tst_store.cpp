@@ -27,7 +27,7 @@ namespace {
 
 // The driver connection string for a file path, as the older program wrote it. Pure: DefaultDir is
 // the path up to its last separator, where a separator is '\\' or '/' (whichever comes last).
-std::string connectionString(const std::string& filePath, const std::string& password)
+std::string driverConnectionString(const std::string& filePath, const std::string& password)
 {
     std::string s = "ODBC;DBQ=" + filePath;
     const auto sep = filePath.find_last_of("\\/");
@@ -227,8 +227,8 @@ void TestStore::connectionString()
     QFETCH(QString, path);
     QFETCH(QString, password);
     QFETCH(QString, expected);
-    QCOMPARE(q(connectionString(s(path), s(password))), expected);
-    QVERIFY(!q(connectionString(s(path), s(password))).contains(";UID="));
+    QCOMPARE(q(driverConnectionString(s(path), s(password))), expected);
+    QVERIFY(!q(driverConnectionString(s(path), s(password))).contains(";UID="));
     QCOMPARE(q(storePath("/opt/book")), QString("/opt/book/management.mdb"));
     QCOMPARE(q(storePath("")), QString("/management.mdb"));
 }
