@@ -44,14 +44,18 @@ Reading readBitwardenCsv(const QByteArray& bytes)
     for (const CsvRow& row : csv.rows()) {
         auto field = [&](int k) { return fieldOf(row, at[k]); };
         const QString type = field(Type);
-        if (at[Type] >= 0 && type != u"login") {
-            csv.reading.skip(notALogin(type));
+        if (type == u"note") {
+            csv.reading.addNote({QString(), QString(), joinNote({field(Notes), field(Fields)})}, field(Name));
             continue;
         }
-        const QString code = field(Totp);
+        if (at[Type] >= 0 && type != u"login") {
+            csv.reading.skip(notALogin(type), field(Name));
+            continue;
+        }
         csv.reading.add({field(User), field(Password),
                          joinNote({field(Name), field(Uri), field(Notes), field(Fields),
-                                   code.isEmpty() ? QString() : QStringLiteral("TOTP: ") + code})});
+                                   fieldLine(QStringLiteral("TOTP"), field(Totp))})},
+                        {field(Name), field(Uri).section(u',', 0, 0)});
     }
     return csv.reading;
 }

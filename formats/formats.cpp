@@ -76,7 +76,7 @@ std::optional<Format> detect(const QByteArray& bytes)
     return csvFormat(head.rows.front().fields);
 }
 
-Reading read(const QByteArray& bytes, std::optional<Format> format)
+Reading read(const QByteArray& bytes, std::optional<Format> format, const Options& options)
 {
     if (!format)
         format = detect(bytes);
@@ -97,7 +97,7 @@ Reading read(const QByteArray& bytes, std::optional<Format> format)
     case Format::BitwardenCsv:
         return readBitwardenCsv(bytes);
     case Format::BitwardenJson:
-        return readBitwardenJson(bytes);
+        return readBitwardenJson(bytes, options);
     case Format::ChromeCsv:
         return readChromeCsv(bytes);
     case Format::FirefoxCsv:
