@@ -27,7 +27,7 @@ struct Skipped {
 
 // One item of the file the user is told about by name: one left out, or one that came in
 // otherwise than it stood (a login without a user name, under its title).
-struct Named {
+struct NamedItem {
     QString title;
     QString what;
     bool leftOut = true;
@@ -49,7 +49,7 @@ struct Reading {
     // Items of the file that give no record, by reason, in the order first met.
     std::vector<Skipped> skipped;
     // Every item left out or taken in otherwise, in file order.
-    std::vector<Named> named;
+    std::vector<NamedItem> named;
     // Empty when the file was read whole; otherwise nothing of the file is to be used.
     QString error;
     // The line (from 1) the error is about, 0 when it is about the file as a whole.

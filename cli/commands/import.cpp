@@ -150,7 +150,7 @@ private:
         if (!reasons.isEmpty()) line += tr(" (%1)").arg(reasons.join(tr(", ")));
         // Every item named, after the summary: what is left out is never only counted.
         line += QLatin1Char('\n');
-        for (const formats::Named& n : read.named)
+        for (const formats::NamedItem& n : read.named)
             line += (n.leftOut ? tr("left out: %1 (%2)") : tr("taken in: %1 (%2)")).arg(n.title, n.what) + QLatin1Char('\n');
         cx.io.out(line);
         if (parser.isSet(QStringLiteral("report"))) {

@@ -295,6 +295,60 @@ private slots:
         QCOMPARE(r.err, err);
     }
 
+    // Under zh_* every command's help is Chinese: each line that explains something holds Chinese
+    // text; and Qt's own parser errors are Chinese too.
+    void chineseHelpOfEveryCommand()
+    {
+        const QStringList commands{"users", "ls", "show", "search", "add", "edit", "rm", "clip", "generate", "useradd",
+                                   "passwd", "backup", "restore", "check", "import", "export", "protect", "unprotect"};
+        static const QRegularExpression chinese(QStringLiteral("[\\x{4e00}-\\x{9fff}]"));
+        for (const QString& command : commands) {
+            const clitest::Ran r = runCli(QString(), {command, "--help"}, {}, "zh_CN.UTF-8");
+            QCOMPARE(r.status, 0);
+            QVERIFY2(!r.out.contains("[["), qPrintable(r.out));
+            for (const QString& line : r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+                // An option's or argument's name alone on its line has its words on the next.
+                const QString words = line.trimmed().section(QStringLiteral("  "), -1).trimmed();
+                if (words.startsWith(QLatin1Char('-')) || words == words.toUpper()) continue;
+                QVERIFY2(words.contains(chinese), qPrintable(command + ": " + line));
+            }
+        }
+        const clitest::Ran wrong = runCli(QString(), {"ls", "alice", "--x"}, {}, "zh_CN.UTF-8");
+        QCOMPARE(wrong.status, 1);
+        QVERIFY2(wrong.err.startsWith("未知选项“x”"), qPrintable(wrong.err));
+    }
+
+    // The completion, sourced in bash, completes a command, an option and a user name (from
+    // `vorbel-cli users` on the store named on the line).
+    void bashCompletion_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("command") << "vorbel-cli ba" << "backup";
+        QTest::newRow("options of import") << "vorbel-cli import alice x.csv --in" << "--include-cards";
+        QTest::newRow("user name") << "vorbel-cli --store STORE ls a" << "alice";
+        QTest::newRow("Chinese user name") << "vorbel-cli --store STORE show 张" << "张三";
+        QTest::newRow("format") << "vorbel-cli export alice --format keep" << "keepass-xml";
+    }
+
+    void bashCompletion()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, expected);
+        testsupport::ProgramDir dir;
+        fillStore(dir);
+        line.replace("STORE", QString::fromStdString(dir.storePath()));
+        line.replace("vorbel-cli", qEnvironmentVariable("VORBEL_BUILD_DIR") + "/vorbel-cli");
+        const QString script = QStringLiteral(
+            "source \"$1\"; COMP_LINE=\"$2\"; read -ra COMP_WORDS <<<\"$2\"; "
+            "[[ $2 == *' ' ]] && COMP_WORDS+=(''); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); "
+            "_vorbel_cli; printf '%s\\n' \"${COMPREPLY[@]}\"");
+        QProcess bash;
+        bash.start("bash", {"-c", script, "bash", qEnvironmentVariable("VORBEL_SOURCE_DIR") + "/packaging/vorbel-cli.bash-completion", line});
+        QVERIFY(bash.waitForFinished(30000));
+        QCOMPARE(QString::fromUtf8(bash.readAllStandardOutput()).trimmed(), expected);
+    }
+
     // A display that does not answer is a failure in the user's words, never Qt's abort; the
     // helper itself refuses a platform without a shared clipboard.
     void clipWithoutADesktop_data()

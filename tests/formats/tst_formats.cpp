@@ -41,11 +41,11 @@ QString show(const std::vector<Skipped>& skipped)
 }
 
 // Items named to the user, one a line: "-" for left out, "+" for taken in otherwise.
-QString show(const std::vector<Named>& named)
+QString show(const std::vector<NamedItem>& named)
 {
     QStringList lines;
-    for (const Named& n : named)
-        lines << (n.leftOut ? u"- " : u"+ ") + n.title + u" (" + n.what + u')';
+    for (const NamedItem& n : named)
+        lines << QString(n.leftOut ? QStringLiteral("- ") : QStringLiteral("+ ")) + n.title + QStringLiteral(" (") + n.what + u')';
     return lines.join(u'\n');
 }
 
@@ -90,31 +90,33 @@ void TestFormats::fixtures_data()
     QTest::addColumn<QString>("records");
     QTest::addColumn<QString>("skipped");
 
-    QTest::newRow("KeePassXC CSV, nested groups") << "keepassxc.csv" << "keepassxc-csv"
+    QTest::newRow("KeePassXC CSV: nested groups kept, recycle bin left out") << "keepassxc.csv" << "keepassxc-csv"
         << "007 | 0013 | Bank\n"
-           "li.si | tab\there | Forum\\nhttps://forum.example.org\\nline1\\nline2 \"quoted\"\n"
-           "zhang.san@example.com | p,a\"ss | 工作邮箱\\nhttps://mail.example.com/\\n公司邮箱\\n第二行, 有逗号\n"
-           "gone | old | Deleted"
-        << "no password=1";
-    QTest::newRow("KeePassXC XML: nested groups, history and recycle bin left out") << "keepassxc.xml" << "keepass-xml"
+           "li.si | tab\there | Forum\\nhttps://forum.example.org\\nline1\\nline2 \"quoted\"\\nGroup: 邮箱\n"
+           "zhang.san@example.com | p,a\"ss | 工作邮箱\\nhttps://mail.example.com/\\n公司邮箱\\n第二行, 有逗号\\nGroup: 邮箱/工作"
+        << "no password=1, in the recycle bin=1";
+    QTest::newRow("KeePassXC XML: nested groups kept, history and recycle bin left out") << "keepassxc.xml" << "keepass-xml"
         << "007 | 0013 | Bank\n"
-           "li.si | tab\there | Forum\\nhttps://forum.example.org\\nline1\\nline2 \"quoted\"\n"
-           "zhang.san@example.com | p,a\"ss | 工作邮箱\\nhttps://mail.example.com/\\n公司邮箱\\n第二行, 有逗号"
+           "li.si | tab\there | Forum\\nhttps://forum.example.org\\nline1\\nline2 \"quoted\"\\nGroup: 邮箱\n"
+           "zhang.san@example.com | p,a\"ss | 工作邮箱\\nhttps://mail.example.com/\\n公司邮箱\\n第二行, 有逗号\\nGroup: 邮箱/工作"
         << "no password=1, in the recycle bin=1";
     QTest::newRow("Bitwarden CSV") << "bitwarden.csv" << "bitwarden-csv"
         << "li.si | pa,ss \"x\" | Forum\\nhttps://forum.example.org\\nSigned up in 2019\\nsecond line\n"
            "zhang | 007x | 网上银行\\nhttps://bank.example.cn,https://m.bank.example.cn\\nPIN: 1234\\nQuestion: 母亲的名字"
-           "\\nTOTP: otpauth://totp/bank?secret=JBSWY3DPEHPK3PXP"
-        << "secure note=1, no password=1";
+           "\\nTOTP: otpauth://totp/bank?secret=JBSWY3DPEHPK3PXP\n"
+           "Wifi |  | The key is on the router"
+        << "no password=1";
     QTest::newRow("Bitwarden JSON") << "bitwarden.json" << "bitwarden-json"
         << "li.si | pa,ss \"x\" | Forum\\nhttps://forum.example.org\\nhttps://m.forum.example.org"
            "\\nSigned up in 2019\\nsecond line\\nPIN: 1234\n"
-           "007 | 0012 | 网上银行\\nTOTP: otpauth://totp/bank?secret=JBSWY3DPEHPK3PXP"
-        << "secure note=1, card=1, identity=1";
+           "007 | 0012 | 网上银行\\nTOTP: otpauth://totp/bank?secret=JBSWY3DPEHPK3PXP\n"
+           "Wifi |  | The key is on the router"
+        << "card (not a password; --include-cards takes it)=1, identity=1";
     QTest::newRow("Chrome CSV") << "chrome.csv" << "chrome-csv"
         << "zhang.san@example.com | p,ss\"word | accounts.example.com\\nhttps://accounts.example.com/signin\n"
-           "li.si |  leading space | forum.example.org\\nhttps://forum.example.org/login"
-        << "no user name=1";
+           "li.si |  leading space | forum.example.org\\nhttps://forum.example.org/login\n"
+           "example.net | password-only | example.net\\nhttps://example.net/"
+        << "";
     QTest::newRow("Chrome CSV with notes") << "chrome-note.csv" << "chrome-csv"
         << "zhang.san@example.com | p,ss\"word | accounts.example.com\\nhttps://accounts.example.com/signin"
            "\\nfirst line\\nsecond line\n"
@@ -289,8 +291,11 @@ void TestFormats::generalCsvHeaders_data()
         << QByteArray("Notes, URL ,Title,Login,PASSWORD\nn,u,t,a,p\n") << "a | p | t\\nu\\nn";
     QTest::newRow("账号 and 密码, 网址 then 备注")
         << QStringLiteral("备注,网址,账号,密码\n记,http://x.cn,张,码\n").toUtf8() << "张 | 码 | http://x.cn\\n记";
-    QTest::newRow("name, user, and columns nobody asked for")
-        << QByteArray("id,name,user,password,folder\n9,site,a,p,f\n") << "a | p | site";
+    QTest::newRow("name, user, and a column without a place of its own into the note")
+        << QByteArray("id,name,user,password,folder\n9,site,a,p,f\n") << "a | p | site\\nfolder: f";
+    QTest::newRow("网站, 名称, 站点's neighbours and unknown columns in the file's order")
+        << QStringLiteral("序号,网站,名称,帐号,口令,说明,问题,,答案\n1,www.x.cn,X,张,码,记,Q,e,A\n").toUtf8()
+        << "张 | 码 | X\\nwww.x.cn\\n记\\n序号: 1\\n问题: Q\\ncolumn 8: e\\n答案: A";
     QTest::newRow("the same part twice is kept once")
         << QByteArray("title,url,username,password\nhttps://x.org,https://x.org,a,p\n") << "a | p | https://x.org";
 }
