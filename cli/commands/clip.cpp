@@ -62,18 +62,18 @@ private:
             cx.io.err(tr("No desktop to hold the clipboard (no display)"));
             return kBadInput;
         }
-        // Qt's offscreen and minimal platforms hold a clipboard nobody else can paste from.
-        const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM").section(u':', 0, 0);
-        if (platform == u"offscreen" || platform == u"minimal") {
-            cx.io.err(tr("No desktop to hold the clipboard (the platform %1 has none)").arg(platform));
-            return kBadInput;
-        }
 
         std::vector<accounts::Entry> entries;
         if (const int status = loadEntries(cx, session, entries); status != kDone) return status;
         int status = kDone;
         const accounts::Entry* e = EntryWords::resolve(cx.io, entries, args.at(0), &status);
         if (e == nullptr) return status;
+        // Qt's offscreen and minimal platforms hold a clipboard nobody else can paste from.
+        const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM").section(u':', 0, 0);
+        if (platform == u"offscreen" || platform == u"minimal") {
+            cx.io.err(tr("No desktop to hold the clipboard (the platform %1 has none)").arg(platform));
+            return kBadInput;
+        }
         const std::string& text = field == QStringLiteral("account") ? e->account
                                   : field == QStringLiteral("note")  ? e->note
                                                                      : e->password;
