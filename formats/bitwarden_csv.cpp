@@ -41,22 +41,22 @@ Reading readBitwardenCsv(const QByteArray& bytes)
     if (!csv.require({at[User], at[Password]},
                      QCoreApplication::translate("formats", "no login_username or login_password column in the header")))
         return csv.reading;
-    for (const CsvRow& row : csv.rows()) {
+    csv.each([&](const CsvRow& row) {
         auto field = [&](int k) { return fieldOf(row, at[k]); };
         const QString type = field(Type);
         if (type == u"note") {
             csv.reading.addNote({QString(), QString(), joinNote({field(Notes), field(Fields)})}, field(Name));
-            continue;
+            return;
         }
         if (at[Type] >= 0 && type != u"login") {
             csv.reading.skip(notALogin(type), field(Name));
-            continue;
+            return;
         }
         csv.reading.add({field(User), field(Password),
                          joinNote({field(Name), field(Uri), field(Notes), field(Fields),
                                    fieldLine(QStringLiteral("TOTP"), field(Totp))})},
                         {field(Name), field(Uri).section(u',', 0, 0)});
-    }
+    });
     return csv.reading;
 }
 

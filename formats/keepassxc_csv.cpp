@@ -34,18 +34,18 @@ Reading readKeepassxcCsv(const QByteArray& bytes)
                      QCoreApplication::translate("formats", "no Username or Password column in the header")))
         return csv.reading;
     // Icon and the two times are the database's bookkeeping, which the XML reader leaves out too.
-    for (const CsvRow& row : csv.rows()) {
+    csv.each([&](const CsvRow& row) {
         const QString path = fieldOf(row, group);
         if (inRecycleBin(path)) {
             csv.reading.skip(inTheRecycleBin(), fieldOf(row, title));
-            continue;
+            return;
         }
         csv.reading.add({fieldOf(row, user), fieldOf(row, password),
                          joinNote({fieldOf(row, title), fieldOf(row, url), fieldOf(row, notes),
                                    fieldLine(QStringLiteral("Group"), path.section(u'/', 1)),
                                    fieldLine(QStringLiteral("TOTP"), keepassxcOtp(fieldOf(row, totp), fieldOf(row, title), fieldOf(row, user)))})},
                         {fieldOf(row, title), fieldOf(row, url)});
-    }
+    });
     return csv.reading;
 }
 

@@ -45,19 +45,19 @@ Reading readOwnCsv(const QByteArray& bytes)
     const int notes = csv.column(kNotes);
     const int number = csv.column(kNumber);
     // Columns without a place of their own go into the note as "name: value", in the file's order.
-    const QStringList& header = csv.table.rows.front().fields;
+    const QStringList& header = csv.header;
     std::vector<int> others;
     for (int i = 0; i < int(header.size()); ++i)
         if (i != account && i != password && i != title && i != address && i != notes && i != number)
             others.push_back(i);
-    for (const CsvRow& row : csv.rows()) {
+    csv.each([&](const CsvRow& row) {
         std::vector<QString> parts{fieldOf(row, title), fieldOf(row, address), fieldOf(row, notes)};
         for (int i : others)
             parts.push_back(fieldLine(header[i].trimmed().isEmpty() ? QStringLiteral("column %1").arg(i + 1) : header[i].trimmed(),
                                       row.fields[i]));
         csv.reading.add({fieldOf(row, account), fieldOf(row, password), joinNote(parts)},
                         {fieldOf(row, title), fieldOf(row, address)});
-    }
+    });
     return csv.reading;
 }
 

@@ -101,6 +101,8 @@ private:
         // Bounded, so that a stream that never ends is refused instead of filling the memory.
         QByteArray bytes;
         bool tooLarge = !standardInput && file.size() > kLargestImport;
+        if (!standardInput && !tooLarge)
+            bytes.reserve(qsizetype(file.size()) + 1);
         if (!tooLarge) {
             for (;;) {
                 const QByteArray chunk = file.read(qint64(1) << 20);
@@ -119,7 +121,8 @@ private:
         }
         formats::Options options;
         options.includeCards = parser.isSet(QStringLiteral("include-cards"));
-        const formats::Reading read = formats::read(bytes, format, options);
+        formats::Reading read = formats::read(bytes, format, options);
+        bytes = {};
         if (!read.ok()) {
             cx.io.err(read.line > 0 ? tr("%1, line %2: %3; nothing imported").arg(path).arg(read.line).arg(read.error)
                                     : tr("%1: %2; nothing imported").arg(path, read.error));
@@ -128,8 +131,12 @@ private:
 
         std::vector<accounts::NewEntry> entries;
         entries.reserve(read.records.size());
-        for (const formats::Record& r : read.records)
+        // Each record goes as it is turned into an entry: the two never both hold the whole file.
+        for (formats::Record& r : read.records) {
             entries.push_back({r.account.toStdString(), r.password.toStdString(), r.note.toStdString()});
+            r = {};
+        }
+        read.records = {};
         accounts::Imported imported;
         {
             ProgressBar bar(entries.size());
