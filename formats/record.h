@@ -15,7 +15,7 @@ struct Record {
     QString note;
     // The entry's number as the book holds it: writers print it where their format has one;
     // readers leave it empty (the book gives imported entries numbers of its own).
-    QString id;
+    QString id = {};
 
     bool operator==(const Record&) const = default;
 };
