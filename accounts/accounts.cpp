@@ -594,9 +594,11 @@ Imported importEntries(store::Connection& c, const std::string& user, const std:
         out.outcome = o;
         return out;
     };
+    // A secure note from another manager comes in without a password; nothing comes in without
+    // an account.
     for (const NewEntry& e : entries)
-        if (e.account.empty() || e.password.empty())
-            return failed(e.account.empty() ? Outcome::EmptyName : Outcome::EmptyPassword);
+        if (e.account.empty())
+            return failed(Outcome::EmptyName);
     // Under the write lock from the first read: the book compared against and the numbers given
     // are the ones the inserts meet.
     Transaction t(c);

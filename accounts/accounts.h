@@ -182,8 +182,8 @@ struct NewEntry {
 
 // Adds the entries in one transaction, in their order, under the numbers the windows' add would
 // give one after another. An entry identical in all three texts to one in the book (or to one
-// added before it here) is not added again. First match wins: EmptyName, EmptyPassword (an entry
-// without account or password; the caller leaves those out), the begin's and the reads' failure,
+// added before it here) is not added again. First match wins: EmptyName (an entry without an
+// account; the caller leaves those out; one without a password is a secure note), the begin's and the reads' failure,
 // NoSuchUser, NumbersUsedUp, then the inserts and the commit: Done, Refused, ReadOnly or a store
 // outcome. Nothing is added unless Done. `dryRun` counts the same and adds nothing. `progress`,
 // when given, is told how many entries are done.

@@ -63,7 +63,7 @@ int AskedPassword::newSignInPassword(Context& cx, std::string& password, std::st
     repeated = second->toStdString();
     // The windows' boxes take no more; a longer password could never be typed at sign-in.
     if (codePage936Length(password) > kSignInLimit || codePage936Length(repeated) > kSignInLimit) {
-        cx.io.err(tr("A sign-in password takes at most %1 bytes (code page 936); nothing changed").arg(kSignInLimit));
+        cx.io.err(tr("A sign-in password takes at most %1 bytes, a Chinese character counting as two; nothing changed").arg(kSignInLimit));
         return kBadInput;
     }
     return kDone;

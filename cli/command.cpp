@@ -106,7 +106,7 @@ int Command::run(Context& cx, const QStringList& words)
     for (const QCommandLineOption& o : options_) parser.addOption(o);
     if (!parser.parse(prepared)) {
         QString why = parser.errorText();
-        if (why.endsWith(QLatin1Char('.'))) why.chop(1);
+        if (why.endsWith(QLatin1Char('.')) || why.endsWith(QChar(0x3002))) why.chop(1);
         return usageError(cx, tr("%1; see “vorbel-cli %2 --help”").arg(why, name_));
     }
     if (parser.isSet(helpOption)) {

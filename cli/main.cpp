@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QLocale>
+#include <QLibraryInfo>
 #include <QTranslator>
 
 #include <cstdlib>
@@ -113,9 +114,15 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationVersion(QStringLiteral("5.0"));
 
     QTranslator translator;
-    if (QLocale::system().language() == QLocale::Chinese
-        && translator.load(QStringLiteral(":/i18n/vorbel-cli_zh_CN.qm")))
-        QCoreApplication::installTranslator(&translator);
+    QTranslator qtWords; // Qt's own texts, such as the option parser's errors
+    if (QLocale::system().language() == QLocale::Chinese) {
+        if (translator.load(QStringLiteral(":/i18n/vorbel-cli_zh_CN.qm")))
+            QCoreApplication::installTranslator(&translator);
+        const QString qtDir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+        if (qtWords.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"), qtDir)
+            || qtWords.load(QStringLiteral("qtbase_zh_CN"), qtDir))
+            QCoreApplication::installTranslator(&qtWords);
+    }
 
     cli::Console io;
     // A table that holds a number where text belongs: said, not aborted on.

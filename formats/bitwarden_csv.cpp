@@ -41,19 +41,22 @@ Reading readBitwardenCsv(const QByteArray& bytes)
     if (!csv.require({at[User], at[Password]},
                      QCoreApplication::translate("formats", "no login_username or login_password column in the header")))
         return csv.reading;
-    for (const CsvRow& row : csv.rows()) {
+    csv.each([&](const CsvRow& row) {
         auto field = [&](int k) { return fieldOf(row, at[k]); };
         const QString type = field(Type);
-        if (at[Type] >= 0 && type != u"login") {
-            csv.reading.skip(notALogin(type));
-            continue;
+        if (type == u"note") {
+            csv.reading.addNote({QString(), QString(), joinNote({field(Notes), field(Fields)})}, field(Name));
+            return;
         }
-        const QString code = field(Totp);
+        if (at[Type] >= 0 && type != u"login") {
+            csv.reading.skip(notALogin(type), field(Name));
+            return;
+        }
         csv.reading.add({field(User), field(Password),
                          joinNote({field(Name), field(Uri), field(Notes), field(Fields),
-                                   code.isEmpty() ? QString() : QStringLiteral("TOTP: ") + code}),
-                         {}});
-    }
+                                   fieldLine(QStringLiteral("TOTP"), field(Totp))})},
+                        {field(Name), field(Uri).section(u',', 0, 0)});
+    });
     return csv.reading;
 }
 

@@ -20,7 +20,7 @@ QString notALogin(int type)
     case 2:
         return QCoreApplication::translate("formats", "secure note");
     case 3:
-        return QCoreApplication::translate("formats", "card");
+        return QCoreApplication::translate("formats", "card (not a password; --include-cards takes it)");
     case 4:
         return QCoreApplication::translate("formats", "identity");
     default:
@@ -40,9 +40,18 @@ QString textOf(const QJsonValue& v)
     return {};
 }
 
+// The item's custom fields as "name: value" lines.
+void addFields(std::vector<QString>& parts, const QJsonObject& item)
+{
+    for (const QJsonValue& f : item.value(u"fields").toArray()) {
+        const QJsonObject field = f.toObject();
+        parts.push_back(fieldLine(textOf(field.value(u"name")), textOf(field.value(u"value"))));
+    }
+}
+
 } // namespace
 
-Reading readBitwardenJson(const QByteArray& bytes)
+Reading readBitwardenJson(const QByteArray& bytes, const Options& options)
 {
     Reading r;
     const QJsonDocument doc = readJsonFile(bytes, r);
@@ -60,25 +69,42 @@ Reading readBitwardenJson(const QByteArray& bytes)
     for (const QJsonValue& v : root.value(u"items").toArray()) {
         const QJsonObject item = v.toObject();
         const int type = item.value(u"type").toInt();
+        const QString name = textOf(item.value(u"name"));
+        if (type == 2) {
+            std::vector<QString> parts{textOf(item.value(u"notes"))};
+            addFields(parts, item);
+            r.addNote({QString(), QString(), joinNote(parts)}, name);
+            continue;
+        }
+        if (type == 3 && options.includeCards) {
+            const QJsonObject card = item.value(u"card").toObject();
+            const QString month = textOf(card.value(u"expMonth")), year = textOf(card.value(u"expYear"));
+            std::vector<QString> parts{name, textOf(item.value(u"notes")),
+                                       fieldLine(QStringLiteral("Cardholder"), textOf(card.value(u"cardholderName"))),
+                                       fieldLine(QStringLiteral("Brand"), textOf(card.value(u"brand"))),
+                                       fieldLine(QStringLiteral("Expires"),
+                                                 month.isEmpty() || year.isEmpty() ? month + year : month + u'/' + year),
+                                       fieldLine(QStringLiteral("Security code"), textOf(card.value(u"code")))};
+            addFields(parts, item);
+            r.add({name, textOf(card.value(u"number")), joinNote(parts)}, {name, {}});
+            continue;
+        }
         if (type != 1) {
-            r.skip(notALogin(type));
+            r.skip(notALogin(type), name);
             continue;
         }
         const QJsonObject login = item.value(u"login").toObject();
-        std::vector<QString> parts{textOf(item.value(u"name"))};
-        for (const QJsonValue& u : login.value(u"uris").toArray())
+        std::vector<QString> parts{name};
+        QString address;
+        for (const QJsonValue& u : login.value(u"uris").toArray()) {
             parts.push_back(textOf(u.toObject().value(u"uri")));
-        parts.push_back(textOf(item.value(u"notes")));
-        for (const QJsonValue& f : item.value(u"fields").toArray()) {
-            const QJsonObject field = f.toObject();
-            const QString value = textOf(field.value(u"value"));
-            if (!value.isEmpty())
-                parts.push_back(textOf(field.value(u"name")) + QStringLiteral(": ") + value);
+            if (address.isEmpty())
+                address = parts.back();
         }
-        const QString code = textOf(login.value(u"totp"));
-        if (!code.isEmpty())
-            parts.push_back(QStringLiteral("TOTP: ") + code);
-        r.add({textOf(login.value(u"username")), textOf(login.value(u"password")), joinNote(parts), {}});
+        parts.push_back(textOf(item.value(u"notes")));
+        addFields(parts, item);
+        parts.push_back(fieldLine(QStringLiteral("TOTP"), textOf(login.value(u"totp"))));
+        r.add({textOf(login.value(u"username")), textOf(login.value(u"password")), joinNote(parts)}, {name, address});
     }
     return r;
 }

@@ -19,9 +19,11 @@ Reading readChromeCsv(const QByteArray& bytes)
     if (!csv.require({user, password},
                      QCoreApplication::translate("formats", "no username or password column in the header")))
         return csv.reading;
-    for (const CsvRow& row : csv.rows())
+    csv.each([&](const CsvRow& row) {
         csv.reading.add({fieldOf(row, user), fieldOf(row, password),
-                         joinNote({fieldOf(row, name), fieldOf(row, url), fieldOf(row, note)}), {}});
+                         joinNote({fieldOf(row, name), fieldOf(row, url), fieldOf(row, note)})},
+                        {fieldOf(row, name), fieldOf(row, url)});
+    });
     return csv.reading;
 }
 

@@ -8,8 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <initializer_list>
-#include <span>
 #include <vector>
 
 namespace formats {
@@ -42,20 +42,26 @@ int column(const QStringList& header, const QStringList& names);
 // break, or starts or ends with a space or tab; quotes inside doubled.
 QString csvField(const QString& value, bool always);
 
-// What every CSV reader starts with: the file read as a table, its error failing the reading.
-// A reader finds its columns, requires the ones it cannot do without, then adds a record per row.
+// What every CSV reader starts with: the file's header, its fault failing the reading. A reader
+// finds its columns, requires the ones it cannot do without, then takes the rows one by one as
+// they are read: the table is never held whole.
 struct CsvRecords {
-    CsvTable table;
+    QStringList header;
     Reading reading;
 
     explicit CsvRecords(const QByteArray& bytes);
-    // The header's column named one of `names`, or -1 (also when the table could not be read).
+    // The header's column named one of `names`, or -1 (also when the file could not be read).
     int column(const QStringList& names) const;
     // False, failing the reading at the header with `why`, when one of the columns is missing; false
     // too when the reading has already failed.
     bool require(std::initializer_list<int> columns, const QString& why);
-    // The rows after the header.
-    std::span<const CsvRow> rows() const;
+    // Hands every row after the header to `take`, in order. The first fault on the way (a row
+    // whose number of fields differs from the header's, a stray or unclosed quote) fails the
+    // reading, which drops the records taken before it.
+    void each(const std::function<void(const CsvRow&)>& take);
+
+private:
+    QByteArray utf8_;
 };
 
 // The row's field in a column, empty for a column the header lacks (-1).

@@ -18,8 +18,9 @@ Reading readFirefoxCsv(const QByteArray& bytes)
                      QCoreApplication::translate("formats", "no username or password column in the header")))
         return csv.reading;
     // The rest (realm, form origin, guid, times) is the browser's bookkeeping, not the user's.
-    for (const CsvRow& row : csv.rows())
-        csv.reading.add({fieldOf(row, user), fieldOf(row, password), fieldOf(row, url), {}});
+    csv.each([&](const CsvRow& row) {
+        csv.reading.add({fieldOf(row, user), fieldOf(row, password), fieldOf(row, url)}, {{}, fieldOf(row, url)});
+    });
     return csv.reading;
 }
 

@@ -14,6 +14,8 @@ struct Named {
     const char* name;
 };
 
+constexpr qsizetype kDetectBytes = 64 * 1024;
+
 constexpr Named kNames[] = {
     {Format::Csv, "csv"},
     {Format::KeepassxcCsv, "keepassxc-csv"},
@@ -60,7 +62,11 @@ std::optional<Format> formatNamed(const QString& name)
 
 std::optional<Format> detect(const QByteArray& bytes)
 {
-    const Text t = decode(bytes);
+    // The start is enough, cut at a line's end; only when that does not decode is the whole read.
+    const qsizetype cut = bytes.size() > kDetectBytes ? bytes.lastIndexOf('\n', kDetectBytes) : -1;
+    Text t = decode(cut > 0 ? bytes.left(cut + 1) : bytes);
+    if (!t.error.isEmpty() && cut > 0)
+        t = decode(bytes);
     if (!t.error.isEmpty())
         return std::nullopt;
     const QString start = QStringView(t.text).left(4096).trimmed().toString();
@@ -76,7 +82,7 @@ std::optional<Format> detect(const QByteArray& bytes)
     return csvFormat(head.rows.front().fields);
 }
 
-Reading read(const QByteArray& bytes, std::optional<Format> format)
+Reading read(const QByteArray& bytes, std::optional<Format> format, const Options& options)
 {
     if (!format)
         format = detect(bytes);
@@ -97,7 +103,7 @@ Reading read(const QByteArray& bytes, std::optional<Format> format)
     case Format::BitwardenCsv:
         return readBitwardenCsv(bytes);
     case Format::BitwardenJson:
-        return readBitwardenJson(bytes);
+        return readBitwardenJson(bytes, options);
     case Format::ChromeCsv:
         return readChromeCsv(bytes);
     case Format::FirefoxCsv:

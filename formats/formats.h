@@ -29,14 +29,14 @@ std::optional<Format> detect(const QByteArray& bytes);
 
 // Reads a whole file in the given format (or the detected one). `Reading::error` says why a file
 // could not be read whole; then it gives no records.
-Reading read(const QByteArray& bytes, std::optional<Format> format = std::nullopt);
+Reading read(const QByteArray& bytes, std::optional<Format> format = std::nullopt, const Options& options = {});
 
 // The readers, one per format.
 Reading readOwnCsv(const QByteArray& bytes); // also any CSV whose header names its columns
 Reading readKeepassxcCsv(const QByteArray& bytes);
 Reading readKeepassXml(const QByteArray& bytes);
 Reading readBitwardenCsv(const QByteArray& bytes);
-Reading readBitwardenJson(const QByteArray& bytes);
+Reading readBitwardenJson(const QByteArray& bytes, const Options& options = {});
 Reading readChromeCsv(const QByteArray& bytes);
 Reading readFirefoxCsv(const QByteArray& bytes);
 Reading readJson(const QByteArray& bytes);

@@ -39,7 +39,9 @@ Reading readJson(const QByteArray& bytes)
     }
     for (const QJsonValue& v : doc.array()) {
         const QJsonObject o = v.toObject();
-        r.add({o.value(u"account").toString(), o.value(u"password").toString(), o.value(u"note").toString(), {}});
+        Record rec{o.value(u"account").toString(), o.value(u"password").toString(), o.value(u"note").toString()};
+        const QString title = titleOf(rec);
+        r.add(std::move(rec), {title, {}});
     }
     return r;
 }

@@ -64,32 +64,37 @@ private:
     {
         while (xml_.readNextStartElement()) {
             if (xml_.name() == u"Group")
-                group(false);
+                group(false, 0);
             else
                 xml_.skipCurrentElement();
         }
     }
 
-    void group(bool inBin)
+    // `depth` 0 is the root group, whose name the path leaves out, as KeePassXC's CSV gives it.
+    void group(bool inBin, int depth)
     {
+        const qsizetype pathLength = path_.size();
         while (r_.ok() && xml_.readNextStartElement()) {
             if (xml_.name() == u"UUID") {
                 const QString uuid = xml_.readElementText();
                 inBin = inBin || (binEnabled_ && !bin_.isEmpty() && uuid == bin_);
-            }
-            else if (xml_.name() == u"Group")
-                group(inBin);
+            } else if (xml_.name() == u"Name" && depth > 0) {
+                path_.resize(pathLength);
+                path_ += (pathLength > 0 ? QStringLiteral("/") : QString()) + xml_.readElementText();
+            } else if (xml_.name() == u"Group")
+                group(inBin, depth + 1);
             else if (xml_.name() == u"Entry")
                 entry(inBin);
             else
                 xml_.skipCurrentElement();
         }
+        path_.resize(pathLength);
     }
 
     void entry(bool inBin)
     {
         std::map<QString, QString> strings;
-        std::vector<QString> others; // further fields as "Key: value", in file order
+        std::vector<std::pair<QString, QString>> others; // further fields, in file order
         while (r_.ok() && xml_.readNextStartElement()) {
             if (xml_.name() != u"String") {
                 xml_.skipCurrentElement(); // History among them: earlier versions are not entries
@@ -115,25 +120,31 @@ private:
                                                  QStringLiteral("Notes")};
             if (standard.contains(key))
                 strings[key] = value;
-            else if (!value.isEmpty())
-                others.push_back(key + QStringLiteral(": ") + value);
+            else
+                others.emplace_back(key, value);
         }
         if (!r_.ok() || xml_.hasError())
             return;
+        const QString title = strings[QStringLiteral("Title")];
         if (inBin) {
-            r_.skip(QCoreApplication::translate("formats", "in the recycle bin"));
+            r_.skip(inTheRecycleBin(), title);
             return;
         }
-        std::vector<QString> parts{strings[QStringLiteral("Title")], strings[QStringLiteral("URL")],
-                                   strings[QStringLiteral("Notes")]};
-        parts.insert(parts.end(), others.begin(), others.end());
-        r_.add({strings[QStringLiteral("UserName")], strings[QStringLiteral("Password")], joinNote(parts), {}});
+        std::vector<QString> parts{title, strings[QStringLiteral("URL")], strings[QStringLiteral("Notes")],
+                                   fieldLine(QStringLiteral("Group"), path_)};
+        for (const auto& [key, value] : others)
+            parts.push_back(fieldLine(key, fieldLabel(key) == u"TOTP"
+                                               ? keepassxcOtp(value, title, strings[QStringLiteral("UserName")])
+                                               : value));
+        r_.add({strings[QStringLiteral("UserName")], strings[QStringLiteral("Password")], joinNote(parts)},
+               {title, strings[QStringLiteral("URL")]});
     }
 
     QXmlStreamReader xml_;
     Reading r_;
     QString bin_;
     bool binEnabled_ = true;
+    QString path_; // the group path below the root, "a/b"
 };
 
 // XML 1.0 carries no control character but tab and the line breaks, not even as a reference.

@@ -8,9 +8,22 @@
 
 namespace formats {
 
+namespace {
+
+// The recycle bin is a group right below the root, under the name KeePassXC gave it when it made it
+// (in the language of its window at that time).
+bool inRecycleBin(const QString& path)
+{
+    const QString below = path.section(u'/', 1, 1);
+    return below == u"Recycle Bin" || below == u"回收站";
+}
+
+} // namespace
+
 Reading readKeepassxcCsv(const QByteArray& bytes)
 {
     CsvRecords csv(bytes);
+    const int group = csv.column({QStringLiteral("Group")});
     const int title = csv.column({QStringLiteral("Title")});
     const int user = csv.column({QStringLiteral("Username")});
     const int password = csv.column({QStringLiteral("Password")});
@@ -20,13 +33,19 @@ Reading readKeepassxcCsv(const QByteArray& bytes)
     if (!csv.require({user, password},
                      QCoreApplication::translate("formats", "no Username or Password column in the header")))
         return csv.reading;
-    for (const CsvRow& row : csv.rows()) {
-        const QString code = fieldOf(row, totp);
+    // Icon and the two times are the database's bookkeeping, which the XML reader leaves out too.
+    csv.each([&](const CsvRow& row) {
+        const QString path = fieldOf(row, group);
+        if (inRecycleBin(path)) {
+            csv.reading.skip(inTheRecycleBin(), fieldOf(row, title));
+            return;
+        }
         csv.reading.add({fieldOf(row, user), fieldOf(row, password),
                          joinNote({fieldOf(row, title), fieldOf(row, url), fieldOf(row, notes),
-                                   code.isEmpty() ? QString() : QStringLiteral("TOTP: ") + code}),
-                         {}});
-    }
+                                   fieldLine(QStringLiteral("Group"), path.section(u'/', 1)),
+                                   fieldLine(QStringLiteral("TOTP"), keepassxcOtp(fieldOf(row, totp), fieldOf(row, title), fieldOf(row, user)))})},
+                        {fieldOf(row, title), fieldOf(row, url)});
+    });
     return csv.reading;
 }
 

@@ -10,14 +10,22 @@ namespace formats {
 
 namespace {
 
-const QStringList kAccount = {QStringLiteral("account"), QStringLiteral("username"), QStringLiteral("user"),
-                              QStringLiteral("login"),   QStringLiteral("用户名"),   QStringLiteral("账号"),
-                              QStringLiteral("帐号")};
-const QStringList kPassword = {QStringLiteral("password"), QStringLiteral("口令"), QStringLiteral("密码")};
+QStringList words(std::initializer_list<const char*> list)
+{
+    QStringList out;
+    for (const char* w : list)
+        out << QString::fromUtf8(w);
+    return out;
+}
+
+const QStringList kAccount = words({"account", "username", "user", "login", "用户名", "账号", "帐号", "账户", "帐户"});
+const QStringList kPassword = words({"password", "口令", "密码"});
 // The note's parts, in the order they are joined.
-const QStringList kTitle = {QStringLiteral("title"), QStringLiteral("name")};
-const QStringList kAddress = {QStringLiteral("url"), QStringLiteral("网址")};
-const QStringList kNotes = {QStringLiteral("note"), QStringLiteral("notes"), QStringLiteral("备注")};
+const QStringList kTitle = words({"title", "name", "名称", "标题"});
+const QStringList kAddress = words({"url", "website", "site", "网址", "网站", "站点"});
+const QStringList kNotes = words({"note", "notes", "comment", "comments", "备注", "说明"});
+// The book's own number, which it gives anew.
+const QStringList kNumber = words({"编号", "id"});
 
 } // namespace
 
@@ -35,9 +43,21 @@ Reading readOwnCsv(const QByteArray& bytes)
     const int title = csv.column(kTitle);
     const int address = csv.column(kAddress);
     const int notes = csv.column(kNotes);
-    for (const CsvRow& row : csv.rows())
-        csv.reading.add({fieldOf(row, account), fieldOf(row, password),
-                         joinNote({fieldOf(row, title), fieldOf(row, address), fieldOf(row, notes)}), {}});
+    const int number = csv.column(kNumber);
+    // Columns without a place of their own go into the note as "name: value", in the file's order.
+    const QStringList& header = csv.header;
+    std::vector<int> others;
+    for (int i = 0; i < int(header.size()); ++i)
+        if (i != account && i != password && i != title && i != address && i != notes && i != number)
+            others.push_back(i);
+    csv.each([&](const CsvRow& row) {
+        std::vector<QString> parts{fieldOf(row, title), fieldOf(row, address), fieldOf(row, notes)};
+        for (int i : others)
+            parts.push_back(fieldLine(header[i].trimmed().isEmpty() ? QStringLiteral("column %1").arg(i + 1) : header[i].trimmed(),
+                                      row.fields[i]));
+        csv.reading.add({fieldOf(row, account), fieldOf(row, password), joinNote(parts)},
+                        {fieldOf(row, title), fieldOf(row, address)});
+    });
     return csv.reading;
 }
 

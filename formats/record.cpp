@@ -3,6 +3,8 @@
 
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <QUrl>
+#include <QUrlQuery>
 
 namespace formats {
 
@@ -13,8 +15,19 @@ void Reading::fail(int atLine, const QString& why)
     line = atLine;
 }
 
-void Reading::skip(const QString& reason)
+namespace {
+
+QString nameFor(const QString& title, int item)
 {
+    return title.isEmpty() ? QCoreApplication::translate("formats", "item %1 (no title)").arg(item) : title;
+}
+
+} // namespace
+
+void Reading::skip(const QString& reason, const QString& title)
+{
+    ++items_;
+    named.push_back({nameFor(title, items_), reason, true});
     for (Skipped& s : skipped)
         if (s.reason == reason) {
             ++s.count;
@@ -23,14 +36,33 @@ void Reading::skip(const QString& reason)
     skipped.push_back({reason, 1});
 }
 
-void Reading::add(Record r)
+void Reading::add(Record r, const Item& item)
 {
+    const QString title = item.title.isEmpty() ? hostOf(item.address) : item.title;
     if (r.password.isEmpty())
-        skip(noPassword());
-    else if (r.account.isEmpty())
-        skip(noUserName());
-    else
-        records.push_back(std::move(r));
+        return skip(noPassword(), title.isEmpty() ? r.account : title);
+    if (r.account.isEmpty()) {
+        if (title.isEmpty())
+            return skip(noUserName(), title);
+        r.account = title;
+        named.push_back({title,
+                         item.title.isEmpty()
+                             ? QCoreApplication::translate("formats", "no user name: its account is its address's host")
+                             : QCoreApplication::translate("formats", "no user name: its account is its title"),
+                         false});
+    }
+    ++items_;
+    records.push_back(std::move(r));
+}
+
+void Reading::addNote(Record r, const QString& title)
+{
+    if (title.isEmpty())
+        return skip(QCoreApplication::translate("formats", "secure note without a name"), r.note.section(u'\n', 0, 0));
+    ++items_;
+    r.account = title;
+    r.password.clear();
+    records.push_back(std::move(r));
 }
 
 QString joinNote(const std::vector<QString>& parts)
@@ -94,6 +126,58 @@ QString noPassword()
 QString noUserName()
 {
     return QCoreApplication::translate("formats", "no user name");
+}
+
+QString inTheRecycleBin()
+{
+    return QCoreApplication::translate("formats", "in the recycle bin");
+}
+
+QString hostOf(const QString& address)
+{
+    if (address.isEmpty())
+        return {};
+    const QUrl url = address.contains(QStringLiteral("://")) ? QUrl(address) : QUrl(QStringLiteral("http://") + address);
+    return url.host();
+}
+
+QString fieldLabel(const QString& name)
+{
+    if (name.compare(u"otp", Qt::CaseInsensitive) == 0 || name.compare(u"totp", Qt::CaseInsensitive) == 0)
+        return QStringLiteral("TOTP");
+    return name;
+}
+
+QString keepassxcOtp(const QString& value, const QString& title, const QString& user)
+{
+    const QUrl url(value);
+    if (url.scheme() != u"otpauth" || url.host() != u"totp")
+        return value;
+    const QUrlQuery query(url);
+    QString secret = query.queryItemValue(QStringLiteral("secret"), QUrl::FullyDecoded).toUpper();
+    secret.remove(u' ');
+    secret.remove(u'=');
+    if (secret.isEmpty())
+        return value;
+    auto item = [&](const char* name, const char* otherwise) {
+        const QString v = query.queryItemValue(QLatin1String(name), QUrl::FullyDecoded);
+        return v.isEmpty() ? QLatin1String(otherwise) : v;
+    };
+    const QString label = title.isEmpty() ? QStringLiteral("KeePassXC") : QString::fromLatin1(QUrl::toPercentEncoding(title));
+    QString out = QStringLiteral("otpauth://totp/%1:%2?secret=%3&period=%4&digits=%5&issuer=%1")
+                      .arg(label, user.isEmpty() ? QStringLiteral("none") : QString::fromLatin1(QUrl::toPercentEncoding(user)),
+                           secret, item("period", "30"), item("digits", "6"));
+    if (const QString encoder = query.queryItemValue(QStringLiteral("encoder")); !encoder.isEmpty())
+        out += QStringLiteral("&encoder=") + encoder;
+    if (const QString algorithm = query.queryItemValue(QStringLiteral("algorithm")).toUpper();
+        !algorithm.isEmpty() && algorithm != u"SHA1")
+        out += QStringLiteral("&algorithm=") + algorithm;
+    return out;
+}
+
+QString fieldLine(const QString& name, const QString& value)
+{
+    return value.isEmpty() ? QString() : fieldLabel(name) + QStringLiteral(": ") + value;
 }
 
 } // namespace formats

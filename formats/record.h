@@ -15,7 +15,7 @@ struct Record {
     QString note;
     // The entry's number as the book holds it: writers print it where their format has one;
     // readers leave it empty (the book gives imported entries numbers of its own).
-    QString id;
+    QString id = {};
 
     bool operator==(const Record&) const = default;
 };
@@ -25,10 +25,31 @@ struct Skipped {
     int count = 0;
 };
 
+// One item of the file the user is told about by name: one left out, or one that came in
+// otherwise than it stood (a login without a user name, under its title).
+struct NamedItem {
+    QString title;
+    QString what;
+    bool leftOut = true;
+};
+
+// What a reader knows of an item beyond its record: what the user calls it, and its address.
+struct Item {
+    QString title;
+    QString address;
+};
+
+// Choices the user makes for a reading.
+struct Options {
+    bool includeCards = false;
+};
+
 struct Reading {
     std::vector<Record> records;
     // Items of the file that give no record, by reason, in the order first met.
     std::vector<Skipped> skipped;
+    // Every item left out or taken in otherwise, in file order.
+    std::vector<NamedItem> named;
     // Empty when the file was read whole; otherwise nothing of the file is to be used.
     QString error;
     // The line (from 1) the error is about, 0 when it is about the file as a whole.
@@ -36,10 +57,17 @@ struct Reading {
 
     bool ok() const { return error.isEmpty(); }
     void fail(int atLine, const QString& why);
-    void skip(const QString& reason);
-    // Keeps a record, or counts it as skipped when it has no password or no user name: the book
-    // takes neither (the windows' add refuses both).
-    void add(Record r);
+    // Leaves an item out, naming it by its title (or its place in the file when it has none).
+    void skip(const QString& reason, const QString& title = {});
+    // Keeps a record. One without a password is left out. One without a user name keeps its
+    // password under its title, or its address's host when it has no title, and is named so; with
+    // neither it is left out.
+    void add(Record r, const Item& item = {});
+    // Keeps a secure note: its name as the account, its text as the note, no password.
+    void addNote(Record r, const QString& title);
+
+private:
+    int items_ = 0; // items met so far, for naming one without a title
 };
 
 // The note a reader makes of an item: the given parts (title or name, then the address(es), then
@@ -58,5 +86,19 @@ QString firstWebAddress(const QString& text);
 // Reasons for skipping, shared by the readers so that a summary can add them up.
 QString noPassword();
 QString noUserName();
+QString inTheRecycleBin();
+
+// The host of a web address ("www.x.cn" as well as "https://x.cn/a"), empty when it has none.
+QString hostOf(const QString& address);
+
+// The one label an extra field carries whatever format it came in: a one-time password's seed is
+// "TOTP" whether a file says otp, TOTP or totp.
+QString fieldLabel(const QString& name);
+// A one-time password's otpauth address in the one form KeePassXC's CSV writes it (label and
+// issuer made from the entry's title and user name), so that its XML and CSV agree; any other text
+// as it is.
+QString keepassxcOtp(const QString& value, const QString& title, const QString& user);
+// "label: value" for the note, or empty when the value is.
+QString fieldLine(const QString& name, const QString& value);
 
 } // namespace formats

@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // vorbel-cli-clip: serves one text on the clipboard for vorbel-cli's clip, which hands it over by
 // exec so that vorbel-cli itself never loads Qt Gui. Standard input holds the text (a memory file);
-// the arguments are the seconds to keep it and whether it is a secret.
-//   vorbel-cli-clip SECONDS secret|plain
+// the arguments are the seconds to keep it, whether it is a secret, and vorbel-cli's words (in the
+// user's language) for a desktop that does not answer and for the line that counts down.
+//   vorbel-cli-clip SECONDS secret|plain [NO-DISPLAY-TEXT [COUNTDOWN-TEXT-WITH-%1]]
 #include "cli/clipboard/clipboard_holder.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QSocketNotifier>
+#include <QTimer>
+
+#include <algorithm>
 
 #include <csignal>
 #include <cstdlib>
@@ -30,14 +35,66 @@ void noteSignal(int)
     [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &c, 1);
 }
 
+const char* noDisplayText = "No desktop answers to hold the clipboard";
+
+void say(const QByteArray& text)
+{
+    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, text.constData(), static_cast<size_t>(text.size()));
+}
+
 // Qt's notes about the session (no XDG_RUNTIME_DIR, say) are no failure of the command; only its
-// critical messages reach standard error.
+// critical messages reach standard error. A platform that cannot start (a display that is not
+// there, a dead Wayland socket) is Qt's fatal message and an abort: the user is told in their own
+// words instead, and the command fails.
 void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
-    if (type != QtCriticalMsg && type != QtFatalMsg) return;
-    const QByteArray line = message.toLocal8Bit() + '\n';
-    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, line.constData(), static_cast<size_t>(line.size()));
+    if (type == QtFatalMsg) {
+        say(QByteArray(noDisplayText) + '\n');
+        ::_exit(1);
+    }
+    if (type != QtCriticalMsg) return;
+    say(message.toLocal8Bit() + '\n');
 }
+
+// The seconds left, redrawn in place on a terminal and wiped at the end.
+class Countdown {
+public:
+    Countdown(QString text, long seconds) : text_(std::move(text)), seconds_(seconds), shown_(::isatty(STDERR_FILENO) == 1 && seconds > 0)
+    {
+        if (!shown_) return;
+        started_.start();
+        QObject::connect(&tick_, &QTimer::timeout, [this] { draw(); });
+        tick_.start(250);
+        draw();
+    }
+    ~Countdown() { stop(); }
+    Countdown(const Countdown&) = delete;
+    Countdown& operator=(const Countdown&) = delete;
+
+    void stop()
+    {
+        if (!shown_) return;
+        shown_ = false;
+        tick_.stop();
+        say("\r\033[K");
+    }
+
+private:
+    void draw()
+    {
+        const long left = std::max(0L, seconds_ - long(started_.elapsed() / 1000));
+        if (left == drawn_) return;
+        drawn_ = left;
+        say("\r\033[K" + text_.arg(left).toLocal8Bit());
+    }
+
+    QString text_;
+    long seconds_;
+    bool shown_;
+    long drawn_ = -1;
+    QTimer tick_;
+    QElapsedTimer started_;
+};
 
 std::string readAll(int fd)
 {
@@ -59,16 +116,28 @@ std::string readAll(int fd)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) return 1;
+    if (argc < 3 || argc > 5) return 1;
+    if (argc > 3) noDisplayText = argv[3];
+    const QString countdown = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QStringLiteral("Clipboard is emptied in %1 s");
     const long seconds = std::strtol(argv[1], nullptr, 10);
     const bool secret = std::strcmp(argv[2], "secret") == 0;
     std::string text = readAll(STDIN_FILENO);
     ::close(STDIN_FILENO);
 
     qInstallMessageHandler(quietMessages);
-    QGuiApplication app(argc, argv);
+    int qtArgc = 1;
+    QGuiApplication app(qtArgc, argv);
+    // These platforms keep a clipboard only inside this process: nobody could paste from it.
+    if (const QString platform = QGuiApplication::platformName(); platform == u"offscreen" || platform == u"minimal") {
+        say(QByteArray(noDisplayText) + '\n');
+        return 1;
+    }
     cli::ClipboardHolder holder(QGuiApplication::clipboard());
-    QObject::connect(&holder, &cli::ClipboardHolder::finished, &app, [] { QCoreApplication::exit(0); });
+    Countdown shown(countdown, seconds);
+    QObject::connect(&holder, &cli::ClipboardHolder::finished, &app, [&shown] {
+        shown.stop();
+        QCoreApplication::exit(0);
+    });
     std::unique_ptr<QSocketNotifier> interrupt;
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0) {
         interrupt = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);

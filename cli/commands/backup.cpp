@@ -30,7 +30,7 @@ public:
         : StoreCommand(QStringLiteral("backup"),
                        tr("Copies the whole store, checked, to FILE or to a dated copy in the backups folder."))
     {
-        addArgument(QStringLiteral("[FILE]"),
+        addArgument(QStringLiteral("FILE"),
                     tr("where the copy goes; an existing file is not overwritten (default: "
                        "backups/management-YYYY-MM-DD.mdb beside the store, replacing today's copy)"),
                     true);

@@ -68,6 +68,12 @@ private:
         int status = kDone;
         const accounts::Entry* e = EntryWords::resolve(cx.io, entries, args.at(0), &status);
         if (e == nullptr) return status;
+        // Qt's offscreen and minimal platforms hold a clipboard nobody else can paste from.
+        const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM").section(u':', 0, 0);
+        if (platform == u"offscreen" || platform == u"minimal") {
+            cx.io.err(tr("No desktop to hold the clipboard (the platform %1 has none)").arg(platform));
+            return kBadInput;
+        }
         const std::string& text = field == QStringLiteral("account") ? e->account
                                   : field == QStringLiteral("note")  ? e->note
                                                                      : e->password;
@@ -88,7 +94,10 @@ private:
             const QByteArray path = QFile::encodeName(helper);
             const QByteArray secs = QByteArray::number(seconds);
             const char* kind = field == QStringLiteral("password") ? "secret" : "plain";
-            ::execl(path.constData(), "vorbel-cli-clip", secs.constData(), kind, static_cast<char*>(nullptr));
+            const QByteArray noDisplay = tr("No desktop answers to hold the clipboard (the display is not there)").toLocal8Bit();
+            const QByteArray countdown = tr("The clipboard is emptied in %1 s").toLocal8Bit();
+            ::execl(path.constData(), "vorbel-cli-clip", secs.constData(), kind, noDisplay.constData(), countdown.constData(),
+                    static_cast<char*>(nullptr));
         }
         cx.io.err(tr("Cannot start %1 to hold the clipboard").arg(helper));
         return kBadInput;

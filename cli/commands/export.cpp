@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/commands/commands.h"
+#include "cli/private_file.h"
 
 #include "accounts/accounts.h"
 #include "cli/console.h"
@@ -20,37 +21,6 @@
 namespace cli {
 
 namespace {
-
-// Writes the whole of `bytes` to a new file of mode 0600: created only when no file has the name,
-// or (replace) written beside it and renamed over it, so no one else can read it while it is
-// written and a failure leaves no half file. Empty on success, else why not.
-QString writeNewFile(const QString& path, const QByteArray& bytes, bool replace)
-{
-    const QByteArray name = QFile::encodeName(path);
-    QByteArray written = name;
-    int fd = -1;
-    if (replace) {
-        written += ".XXXXXX";
-        fd = ::mkostemp(written.data(), O_CLOEXEC);
-    } else {
-        fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    }
-    if (fd < 0) return QString::fromLocal8Bit(std::strerror(errno));
-    int error = ::fchmod(fd, 0600) == 0 ? 0 : errno;
-    for (qsizetype at = 0; error == 0 && at < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + at, std::size_t(bytes.size() - at));
-        if (n < 0 && errno != EINTR) error = errno;
-        if (n > 0) at += n;
-    }
-    if (error == 0 && ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && replace && ::rename(written.constData(), name.constData()) != 0) error = errno;
-    if (error != 0) {
-        ::unlink(written.constData());
-        return QString::fromLocal8Bit(std::strerror(error));
-    }
-    return {};
-}
 
 class Export : public BookCommand {
     Q_DECLARE_TR_FUNCTIONS(Export)

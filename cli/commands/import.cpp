@@ -3,6 +3,7 @@
 
 #include "accounts/accounts.h"
 #include "cli/console.h"
+#include "cli/private_file.h"
 #include "cli/words.h"
 #include "formats/formats.h"
 
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace cli {
@@ -47,17 +49,25 @@ private:
     int percent_ = -1;
 };
 
+// The most an import reads: several times a million entries of any format.
+constexpr qint64 kLargestImport = qint64(512) << 20;
+
 class Import : public BookCommand {
     Q_DECLARE_TR_FUNCTIONS(Import)
 public:
     Import() : BookCommand(QStringLiteral("import"), tr("Adds the entries of a file from another password manager, a browser or an export, all in one go."))
     {
-        addArgument(QStringLiteral("FILE"), tr("the file to read"));
+        addArgument(QStringLiteral("FILE"), tr("the file to read; - reads standard input (after the password's line)"));
         addOption(QCommandLineOption(QStringLiteral("format"),
                                      tr("the file's format: csv, keepassxc-csv, keepass-xml, bitwarden-csv, bitwarden-json, "
                                         "chrome-csv, firefox-csv or json; told from the file when not given"),
                                      QStringLiteral("F")));
         addOption(QCommandLineOption(QStringLiteral("dry-run"), tr("say what would be added, and add nothing")));
+        addOption(QCommandLineOption(QStringLiteral("include-cards"),
+                                     tr("take payment cards in too (the card number as the password)")));
+        addOption(QCommandLineOption(QStringLiteral("report"),
+                                     tr("write the summary and every item left out or taken in otherwise to FILE (mode 0600)"),
+                                     QStringLiteral("FILE")));
     }
 
 private:
@@ -71,16 +81,48 @@ private:
             if (!format) return usageError(cx, tr("Unknown format %1").arg(parser.value(QStringLiteral("format"))));
         }
         const QString path = argumentsAfterUser(parser).at(0);
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            cx.io.err(tr("Cannot read %1: %2").arg(path, file.errorString()));
-            return kBadInput;
+        QFile file;
+        const bool standardInput = path == QStringLiteral("-");
+        if (standardInput) {
+            file.open(STDIN_FILENO, QIODevice::ReadOnly);
+        } else {
+            // A pipe or a device may never end or never answer: read only when asked for as `-`.
+            struct stat st {};
+            if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+                cx.io.err(tr("%1 is not a file but a pipe or a device; to read it, give - and send it to standard input").arg(path));
+                return kBadInput;
+            }
+            file.setFileName(path);
+            if (!file.open(QIODevice::ReadOnly)) {
+                cx.io.err(tr("Cannot read %1: %2").arg(path, file.errorString()));
+                return kBadInput;
+            }
         }
-        const formats::Reading read = formats::read(file.readAll(), format);
+        // Bounded, so that a stream that never ends is refused instead of filling the memory.
+        QByteArray bytes;
+        bool tooLarge = !standardInput && file.size() > kLargestImport;
+        if (!standardInput && !tooLarge)
+            bytes.reserve(qsizetype(file.size()) + 1);
+        if (!tooLarge) {
+            for (;;) {
+                const QByteArray chunk = file.read(qint64(1) << 20);
+                if (chunk.isEmpty()) break;
+                bytes += chunk;
+                if ((tooLarge = bytes.size() > kLargestImport)) break;
+            }
+        }
         if (file.error() != QFileDevice::NoError) {
             cx.io.err(tr("Cannot read %1: %2").arg(path, file.errorString()));
             return kBadInput;
         }
+        if (tooLarge) {
+            cx.io.err(tr("%1 is larger than %2 MB, the most one import reads; nothing imported").arg(path).arg(kLargestImport >> 20));
+            return kBadInput;
+        }
+        formats::Options options;
+        options.includeCards = parser.isSet(QStringLiteral("include-cards"));
+        formats::Reading read = formats::read(bytes, format, options);
+        bytes = {};
         if (!read.ok()) {
             cx.io.err(read.line > 0 ? tr("%1, line %2: %3; nothing imported").arg(path).arg(read.line).arg(read.error)
                                     : tr("%1: %2; nothing imported").arg(path, read.error));
@@ -89,8 +131,12 @@ private:
 
         std::vector<accounts::NewEntry> entries;
         entries.reserve(read.records.size());
-        for (const formats::Record& r : read.records)
+        // Each record goes as it is turned into an entry: the two never both hold the whole file.
+        for (formats::Record& r : read.records) {
             entries.push_back({r.account.toStdString(), r.password.toStdString(), r.note.toStdString()});
+            r = {};
+        }
+        read.records = {};
         accounts::Imported imported;
         {
             ProgressBar bar(entries.size());
@@ -109,7 +155,18 @@ private:
         }
         QString line = tr("added %1, already there %2, skipped %3").arg(imported.added).arg(imported.alreadyThere).arg(skipped);
         if (!reasons.isEmpty()) line += tr(" (%1)").arg(reasons.join(tr(", ")));
-        cx.io.out(line + QLatin1Char('\n'));
+        // Every item named, after the summary: what is left out is never only counted.
+        line += QLatin1Char('\n');
+        for (const formats::NamedItem& n : read.named)
+            line += (n.leftOut ? tr("left out: %1 (%2)") : tr("taken in: %1 (%2)")).arg(n.title, n.what) + QLatin1Char('\n');
+        cx.io.out(line);
+        if (parser.isSet(QStringLiteral("report"))) {
+            const QString report = parser.value(QStringLiteral("report"));
+            if (const QString why = writeNewFile(report, line.toUtf8(), true); !why.isEmpty()) {
+                cx.io.err(tr("Cannot write the report %1: %2").arg(report, why));
+                return kBadInput;
+            }
+        }
         return kDone;
     }
 };

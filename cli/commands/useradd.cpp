@@ -29,7 +29,7 @@ private:
         session.user = name.toStdString();
         if (name.isEmpty()) return usageError(cx, tr("The user name must not be empty"));
         if (codePage936Length(session.user) > kSignInLimit)
-            return usageError(cx, tr("A user name takes at most %1 bytes (code page 936)").arg(kSignInLimit));
+            return usageError(cx, tr("A user name takes at most %1 bytes, a Chinese character counting as two").arg(kSignInLimit));
         const bool protect = parser.isSet(QStringLiteral("protected"));
         std::string password, repeated;
         if (const int status = AskedPassword::newSignInPassword(cx, password, repeated); status != kDone) return status;

@@ -74,8 +74,8 @@
     </message>
     <message>
         <location filename="../asked_password.cpp" line="70"/>
-        <source>A sign-in password takes at most %1 bytes (code page 936); nothing changed</source>
-        <translation>登录口令最多 %1 个字节（代码页 936），没有更改任何内容</translation>
+        <source>A sign-in password takes at most %1 bytes, a Chinese character counting as two; nothing changed</source>
+        <translation>登录口令最多 %1 个字节，一个汉字算两个字节；没有更改任何内容</translation>
     </message>
 </context>
 <context>
@@ -83,7 +83,7 @@
     <message>
         <location filename="../commands/backup.cpp" line="48"/>
         <source>Copies the whole store, checked, to FILE or to a dated copy in the backups folder.</source>
-        <translation type="unfinished"></translation>
+        <translation>检查整个数据库后，把它复制到 FILE，或复制到 backups 文件夹中以日期命名的副本。</translation>
     </message>
     <message>
         <location filename="../commands/backup.cpp" line="51"/>
@@ -146,7 +146,7 @@
     <message>
         <location filename="../commands/backup.cpp" line="161"/>
         <source>Checks the whole store and every user&apos;s entries; exit status 3 when not sound.</source>
-        <translation type="unfinished"></translation>
+        <translation>检查整个数据库和每个用户的记录；有问题时退出状态为 3。</translation>
     </message>
     <message>
         <location filename="../commands/backup.cpp" line="172"/>
@@ -237,7 +237,22 @@
         <translation>没有可用的桌面来保存剪贴板（没有显示器）</translation>
     </message>
     <message>
-        <location filename="../commands/clip.cpp" line="93"/>
+        <location filename="../commands/clip.cpp" line="68"/>
+        <source>No desktop to hold the clipboard (the platform %1 has none)</source>
+        <translation>没有可用的桌面来保存剪贴板（平台 %1 没有剪贴板）</translation>
+    </message>
+    <message>
+        <location filename="../commands/clip.cpp" line="97"/>
+        <source>No desktop answers to hold the clipboard (the display is not there)</source>
+        <translation>没有可用的桌面来保存剪贴板（显示器不存在）</translation>
+    </message>
+    <message>
+        <location filename="../commands/clip.cpp" line="98"/>
+        <source>The clipboard is emptied in %1 s</source>
+        <translation>剪贴板将在 %1 秒后清空</translation>
+    </message>
+    <message>
+        <location filename="../commands/clip.cpp" line="102"/>
         <source>Cannot start %1 to hold the clipboard</source>
         <translation>无法启动 %1 来保存剪贴板</translation>
     </message>
@@ -351,57 +366,57 @@
 <context>
     <name>Export</name>
     <message>
-        <location filename="../commands/export.cpp" line="58"/>
+        <location filename="../commands/export.cpp" line="28"/>
         <source>Writes the user&apos;s entries, in the store&apos;s order, as a file another program can read, or back into vorbel-cli import.</source>
         <translation>按数据库中的顺序把用户的条目写成其他程序可读的文件，也可用 vorbel-cli import 导回。</translation>
     </message>
     <message>
-        <location filename="../commands/export.cpp" line="60"/>
+        <location filename="../commands/export.cpp" line="30"/>
         <source>csv (default), keepass-xml, bitwarden-csv or json</source>
         <translation>csv（默认）、keepass-xml、bitwarden-csv 或 json</translation>
     </message>
     <message>
-        <location filename="../commands/export.cpp" line="63"/>
+        <location filename="../commands/export.cpp" line="33"/>
         <source>write to a new FILE (mode 0600) instead of standard output</source>
         <translation>写入新文件 FILE（权限 0600），而不是标准输出</translation>
     </message>
     <message>
-        <location filename="../commands/export.cpp" line="65"/>
+        <location filename="../commands/export.cpp" line="35"/>
         <source>csv only: utf-8 (default, with a BOM) or gbk (GB18030, for older tools)</source>
         <translation>仅用于 csv：utf-8（默认，带 BOM）或 gbk（GB18030，供旧软件使用）</translation>
     </message>
     <message>
-        <location filename="../commands/export.cpp" line="67"/>
+        <location filename="../commands/export.cpp" line="37"/>
         <source>replace FILE when it exists</source>
         <translation>FILE 已存在时替换它</translation>
     </message>
     <message>
-        <location filename="../commands/export.cpp" line="77"/>
+        <location filename="../commands/export.cpp" line="47"/>
         <source>Unknown export format %1; one of csv, keepass-xml, bitwarden-csv, json</source>
         <translation>未知的导出格式 %1；可用 csv、keepass-xml、bitwarden-csv、json</translation>
     </message>
     <message>
-        <location filename="../commands/export.cpp" line="80"/>
+        <location filename="../commands/export.cpp" line="50"/>
         <source>Unknown encoding %1; utf-8 or gbk</source>
         <translation>未知的编码 %1；可用 utf-8 或 gbk</translation>
     </message>
     <message>
-        <location filename="../commands/export.cpp" line="82"/>
+        <location filename="../commands/export.cpp" line="52"/>
         <source>--encoding gbk is for the csv format only</source>
         <translation>--encoding gbk 只用于 csv 格式</translation>
     </message>
     <message>
-        <location filename="../commands/export.cpp" line="86"/>
+        <location filename="../commands/export.cpp" line="56"/>
         <source>%1 exists; nothing written (--force replaces it)</source>
         <translation>%1 已存在，没有写入（--force 可替换它）</translation>
     </message>
     <message>
-        <location filename="../commands/export.cpp" line="114"/>
+        <location filename="../commands/export.cpp" line="84"/>
         <source>Nothing written: %1</source>
         <translation>没有写入：%1</translation>
     </message>
     <message>
-        <location filename="../commands/export.cpp" line="122"/>
+        <location filename="../commands/export.cpp" line="92"/>
         <source>Cannot write %1: %2</source>
         <translation>无法写入 %1：%2</translation>
     </message>
@@ -467,65 +482,100 @@
 <context>
     <name>Import</name>
     <message>
-        <location filename="../commands/import.cpp" line="53"/>
+        <location filename="../commands/import.cpp" line="58"/>
         <source>Adds the entries of a file from another password manager, a browser or an export, all in one go.</source>
         <translation>一次性添加其他密码管理器、浏览器或导出文件中的条目。</translation>
     </message>
     <message>
-        <location filename="../commands/import.cpp" line="55"/>
-        <source>the file to read</source>
-        <translation>要读取的文件</translation>
+        <location filename="../commands/import.cpp" line="60"/>
+        <source>the file to read; - reads standard input (after the password&apos;s line)</source>
+        <translation>要读取的文件；- 表示读取标准输入（在口令那一行之后）</translation>
     </message>
     <message>
-        <location filename="../commands/import.cpp" line="57"/>
+        <location filename="../commands/import.cpp" line="62"/>
         <source>the file&apos;s format: csv, keepassxc-csv, keepass-xml, bitwarden-csv, bitwarden-json, chrome-csv, firefox-csv or json; told from the file when not given</source>
         <translation>文件格式：csv、keepassxc-csv、keepass-xml、bitwarden-csv、bitwarden-json、chrome-csv、firefox-csv 或 json；不指定时根据文件内容判断</translation>
     </message>
     <message>
-        <location filename="../commands/import.cpp" line="60"/>
+        <location filename="../commands/import.cpp" line="65"/>
         <source>say what would be added, and add nothing</source>
         <translation>只说明将添加哪些条目，不做添加</translation>
     </message>
     <message>
-        <location filename="../commands/import.cpp" line="71"/>
+        <location filename="../commands/import.cpp" line="67"/>
+        <source>take payment cards in too (the card number as the password)</source>
+        <translation>也导入银行卡（卡号作为口令）</translation>
+    </message>
+    <message>
+        <location filename="../commands/import.cpp" line="69"/>
+        <source>write the summary and every item left out or taken in otherwise to FILE (mode 0600)</source>
+        <translation>把汇总以及每个未导入或以其他方式导入的项目写入 FILE（权限 0600）</translation>
+    </message>
+    <message>
+        <location filename="../commands/import.cpp" line="81"/>
         <source>Unknown format %1</source>
         <translation>未知的格式 %1</translation>
     </message>
     <message>
-        <location filename="../commands/import.cpp" line="76"/>
-        <location filename="../commands/import.cpp" line="81"/>
+        <location filename="../commands/import.cpp" line="92"/>
+        <source>%1 is not a file but a pipe or a device; to read it, give - and send it to standard input</source>
+        <translation>%1 不是文件，而是管道或设备；要读取它，请给出 -，并把它送到标准输入</translation>
+    </message>
+    <message>
+        <location filename="../commands/import.cpp" line="97"/>
+        <location filename="../commands/import.cpp" line="113"/>
         <source>Cannot read %1: %2</source>
         <translation>无法读取 %1：%2</translation>
     </message>
     <message>
-        <location filename="../commands/import.cpp" line="85"/>
+        <location filename="../commands/import.cpp" line="117"/>
+        <source>%1 is larger than %2 MB, the most one import reads; nothing imported</source>
+        <translation>%1 大于 %2 MB，即一次导入最多读取的大小；没有导入任何内容</translation>
+    </message>
+    <message>
+        <location filename="../commands/import.cpp" line="124"/>
         <source>%1, line %2: %3; nothing imported</source>
         <translation>%1 第 %2 行：%3；没有导入任何条目</translation>
     </message>
     <message>
-        <location filename="../commands/import.cpp" line="86"/>
+        <location filename="../commands/import.cpp" line="125"/>
         <source>%1: %2; nothing imported</source>
         <translation>%1：%2；没有导入任何条目</translation>
     </message>
     <message>
-        <location filename="../commands/import.cpp" line="108"/>
+        <location filename="../commands/import.cpp" line="147"/>
         <source>%1: %2</source>
         <translation>%1：%2</translation>
     </message>
     <message>
-        <location filename="../commands/import.cpp" line="110"/>
+        <location filename="../commands/import.cpp" line="149"/>
         <source>added %1, already there %2, skipped %3</source>
         <translation>添加 %1，已存在 %2，跳过 %3</translation>
     </message>
     <message>
-        <location filename="../commands/import.cpp" line="111"/>
+        <location filename="../commands/import.cpp" line="150"/>
         <source> (%1)</source>
         <translation>（%1）</translation>
     </message>
     <message>
-        <location filename="../commands/import.cpp" line="111"/>
+        <location filename="../commands/import.cpp" line="150"/>
         <source>, </source>
         <translation>，</translation>
+    </message>
+    <message>
+        <location filename="../commands/import.cpp" line="154"/>
+        <source>left out: %1 (%2)</source>
+        <translation>未导入：%1（%2）</translation>
+    </message>
+    <message>
+        <location filename="../commands/import.cpp" line="154"/>
+        <source>taken in: %1 (%2)</source>
+        <translation>已导入：%1（%2）</translation>
+    </message>
+    <message>
+        <location filename="../commands/import.cpp" line="159"/>
+        <source>Cannot write the report %1: %2</source>
+        <translation>无法写入报告 %1：%2</translation>
     </message>
 </context>
 <context>
@@ -544,42 +594,42 @@
 <context>
     <name>Main</name>
     <message>
-        <location filename="../main.cpp" line="27"/>
+        <location filename="../main.cpp" line="28"/>
         <source>Usage: vorbel-cli [--store FILE] COMMAND [ARGUMENTS]</source>
         <translation>用法：vorbel-cli [--store 文件] 命令 [参数]</translation>
     </message>
     <message>
-        <location filename="../main.cpp" line="28"/>
+        <location filename="../main.cpp" line="29"/>
         <source>The password book of Vorbel from a terminal. Passwords are read from the terminal without echo, or one line each from standard input.</source>
         <translation>在终端中使用 Vorbel 账号管家。口令从终端读取且不回显，或从标准输入每行读取一个。</translation>
     </message>
     <message>
-        <location filename="../main.cpp" line="30"/>
+        <location filename="../main.cpp" line="31"/>
         <source>Commands:</source>
         <translation>命令：</translation>
     </message>
     <message>
-        <location filename="../main.cpp" line="33"/>
+        <location filename="../main.cpp" line="34"/>
         <source>“vorbel-cli COMMAND --help” describes a command.</source>
         <translation>“vorbel-cli 命令 --help”显示命令的说明。</translation>
     </message>
     <message>
-        <location filename="../main.cpp" line="36"/>
+        <location filename="../main.cpp" line="37"/>
         <source>Unknown command “%1”; see “vorbel-cli --help”</source>
         <translation>未知的命令“%1”；请参阅“vorbel-cli --help”</translation>
     </message>
     <message>
-        <location filename="../main.cpp" line="37"/>
+        <location filename="../main.cpp" line="38"/>
         <source>No command given; see “vorbel-cli --help”</source>
         <translation>没有指定命令；请参阅“vorbel-cli --help”</translation>
     </message>
     <message>
-        <location filename="../main.cpp" line="38"/>
+        <location filename="../main.cpp" line="39"/>
         <source>--store needs a FILE</source>
         <translation>--store 需要一个文件名</translation>
     </message>
     <message>
-        <location filename="../main.cpp" line="39"/>
+        <location filename="../main.cpp" line="40"/>
         <source>The store holds a value of a kind its tables never hold; nothing changed</source>
         <translation>数据库中有类型不符的数据，没有更改任何内容</translation>
     </message>
@@ -641,7 +691,7 @@
     <message>
         <location filename="../commands/backup.cpp" line="105"/>
         <source>Puts a copy of FILE in the store&apos;s place, keeping the store it replaces as a backup.</source>
-        <translation type="unfinished"></translation>
+        <translation>用 FILE 这个副本替换数据库，并把被替换的数据库保留为备份。</translation>
     </message>
     <message>
         <location filename="../commands/backup.cpp" line="107"/>
@@ -832,8 +882,8 @@
     </message>
     <message>
         <location filename="../commands/useradd.cpp" line="32"/>
-        <source>A user name takes at most %1 bytes (code page 936)</source>
-        <translation>用户名最多 %1 个字节（代码页 936）</translation>
+        <source>A user name takes at most %1 bytes, a Chinese character counting as two</source>
+        <translation>用户名最多 %1 个字节，一个汉字算两个字节</translation>
     </message>
 </context>
 <context>
@@ -952,7 +1002,6 @@
     </message>
     <message>
         <location filename="../../formats/bitwarden_csv.cpp" line="26"/>
-        <location filename="../../formats/bitwarden_json.cpp" line="23"/>
         <source>card</source>
         <translation>银行卡</translation>
     </message>
@@ -974,12 +1023,17 @@
         <translation>标题行中没有 login_username 或 login_password 列</translation>
     </message>
     <message>
-        <location filename="../../formats/bitwarden_json.cpp" line="53"/>
+        <location filename="../../formats/bitwarden_json.cpp" line="23"/>
+        <source>card (not a password; --include-cards takes it)</source>
+        <translation>银行卡（卡号不是口令；用 --include-cards 导入）</translation>
+    </message>
+    <message>
+        <location filename="../../formats/bitwarden_json.cpp" line="62"/>
         <source>the file is an encrypted Bitwarden export; export it unencrypted</source>
         <translation>这是加密的 Bitwarden 导出文件；请以不加密的方式导出</translation>
     </message>
     <message>
-        <location filename="../../formats/bitwarden_json.cpp" line="57"/>
+        <location filename="../../formats/bitwarden_json.cpp" line="66"/>
         <source>not a Bitwarden export (no items array)</source>
         <translation>不是 Bitwarden 导出文件（没有 items 数组）</translation>
     </message>
@@ -1025,42 +1079,62 @@
         <translation>不是 KeePass XML 文件（没有 KeePassFile 元素）</translation>
     </message>
     <message>
-        <location filename="../../formats/keepass_xml.cpp" line="105"/>
+        <location filename="../../formats/keepass_xml.cpp" line="110"/>
         <source>the value is protected (encrypted): this is a database&apos;s inner XML, not an export</source>
         <translation>值受保护（已加密）：这是数据库内部的 XML，不是导出文件</translation>
     </message>
     <message>
-        <location filename="../../formats/keepass_xml.cpp" line="124"/>
+        <location filename="../../formats/record.cpp" line="133"/>
         <source>in the recycle bin</source>
         <translation>在回收站中</translation>
     </message>
     <message>
-        <location filename="../../formats/keepass_xml.cpp" line="179"/>
+        <location filename="../../formats/keepass_xml.cpp" line="190"/>
         <source>entry %1 holds a control character that XML cannot carry; export it as csv or json</source>
         <translation>条目 %1 含有 XML 无法表示的控制字符；请导出为 csv 或 json</translation>
     </message>
     <message>
-        <location filename="../../formats/keepassxc_csv.cpp" line="21"/>
+        <location filename="../../formats/keepassxc_csv.cpp" line="34"/>
         <source>no Username or Password column in the header</source>
         <translation>标题行中没有 Username 或 Password 列</translation>
     </message>
     <message>
-        <location filename="../../formats/own_csv.cpp" line="29"/>
+        <location filename="../../formats/own_csv.cpp" line="37"/>
         <source>no password column in the header (password, 口令 or 密码)</source>
         <translation>标题行中没有口令列（password、口令或密码）</translation>
     </message>
     <message>
-        <location filename="../../formats/own_csv.cpp" line="32"/>
+        <location filename="../../formats/own_csv.cpp" line="40"/>
         <source>no user name column in the header (account, username, user, login, 用户名 or 账号)</source>
         <translation>标题行中没有用户名列（account、username、user、login、用户名或账号）</translation>
     </message>
     <message>
-        <location filename="../../formats/record.cpp" line="91"/>
+        <location filename="../../formats/record.cpp" line="22"/>
+        <source>item %1 (no title)</source>
+        <translation>第 %1 项（没有标题）</translation>
+    </message>
+    <message>
+        <location filename="../../formats/record.cpp" line="50"/>
+        <source>no user name: its account is its address&apos;s host</source>
+        <translation>没有用户名：以网址的主机名作为账号</translation>
+    </message>
+    <message>
+        <location filename="../../formats/record.cpp" line="51"/>
+        <source>no user name: its account is its title</source>
+        <translation>没有用户名：以标题作为账号</translation>
+    </message>
+    <message>
+        <location filename="../../formats/record.cpp" line="61"/>
+        <source>secure note without a name</source>
+        <translation>没有名称的安全笔记</translation>
+    </message>
+    <message>
+        <location filename="../../formats/record.cpp" line="123"/>
         <source>no password</source>
         <translation>无口令</translation>
     </message>
     <message>
-        <location filename="../../formats/record.cpp" line="96"/>
+        <location filename="../../formats/record.cpp" line="128"/>
         <source>no user name</source>
         <translation>无用户名</translation>
     </message>

@@ -19,12 +19,19 @@ struct Ran {
     bool crashed = false;
 };
 
-// LANG names the locale (C: English); input is standard input, whole.
+// LANG names the locale (C: English); input is standard input, whole. `environment` sets
+// variables ("NAME=value") or removes them ("NAME").
 inline Ran runCli(const QString& storePath, const QStringList& args, const QByteArray& input = {},
-                  const QString& lang = QStringLiteral("C.UTF-8"))
+                  const QString& lang = QStringLiteral("C.UTF-8"), const QStringList& environment = {})
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& e : environment) {
+        if (e.contains(QLatin1Char('=')))
+            env.insert(e.section(QLatin1Char('='), 0, 0), e.section(QLatin1Char('='), 1));
+        else
+            env.remove(e);
+    }
     env.remove(QStringLiteral("LANGUAGE"));
     env.remove(QStringLiteral("LC_MESSAGES"));
     env.insert(QStringLiteral("LC_ALL"), lang);

@@ -182,10 +182,10 @@ private slots:
         QTest::newRow("passwd, wrong password") << QStringList{"passwd", "bob"} << QByteArray("pw-a\nn\nn\n") << none << 2
                                                 << "" << "^Wrong password for bob\n$" << none;
 
-        // The clipboard's helper takes over the process, serves the text for a second and ends (on
-        // the offscreen platform the clipboard is its own; tst_cli_parts checks what it holds).
-        QTest::newRow("clip, handed over and done") << QStringList{"clip", "alice", "bank", "1"} << a << none << 0 << ""
-                                                    << none << none;
+        // The offscreen platform's clipboard is the process's own, which nobody could paste from
+        // (tst_cli_parts checks what the helper holds; clipWithoutADesktop the rest).
+        QTest::newRow("clip, offscreen: no clipboard, no success") << QStringList{"clip", "alice", "bank", "1"} << a << none << 1 << ""
+                                                    << "^No desktop to hold the clipboard \\(the platform offscreen has none\\)\n$" << none;
         QTest::newRow("clip, unknown field") << QStringList{"clip", "alice", "1", "--field", "pin"} << a << none << 1 << ""
                                              << "^--field is account, password or note\n$" << none;
         QTest::newRow("clip, missing entry") << QStringList{"clip", "alice", "7"} << a << none << 2 << "" << "^No entry 7\n$"
@@ -288,6 +288,104 @@ private slots:
         fillStore(dir);
         const clitest::Ran r = runCli(QString::fromStdString(dir.storePath()), args, input, lang);
         QCOMPARE(r.err, err);
+    }
+
+    // Under zh_* every command's help is Chinese: each line that explains something holds Chinese
+    // text; and Qt's own parser errors are Chinese too.
+    void chineseHelpOfEveryCommand()
+    {
+        const QStringList commands{"users", "ls", "show", "search", "add", "edit", "rm", "clip", "generate", "useradd",
+                                   "passwd", "backup", "restore", "check", "import", "export", "protect", "unprotect"};
+        static const QRegularExpression chinese(QStringLiteral("[\\x{4e00}-\\x{9fff}]"));
+        for (const QString& command : commands) {
+            const clitest::Ran r = runCli(QString(), {command, "--help"}, {}, "zh_CN.UTF-8");
+            QCOMPARE(r.status, 0);
+            QVERIFY2(!r.out.contains("[["), qPrintable(r.out));
+            for (const QString& line : r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+                // An option's or argument's name alone on its line has its words on the next.
+                const QString words = line.trimmed().section(QStringLiteral("  "), -1).trimmed();
+                if (words.startsWith(QLatin1Char('-')) || words == words.toUpper()) continue;
+                QVERIFY2(words.contains(chinese), qPrintable(command + ": " + line));
+            }
+        }
+        const clitest::Ran wrong = runCli(QString(), {"ls", "alice", "--x"}, {}, "zh_CN.UTF-8");
+        QCOMPARE(wrong.status, 1);
+        QVERIFY2(wrong.err.startsWith("未知选项“x”"), qPrintable(wrong.err));
+    }
+
+    // The completion, sourced in bash, completes a command, an option and a user name (from
+    // `vorbel-cli users` on the store named on the line).
+    void bashCompletion_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("command") << "vorbel-cli ba" << "backup";
+        QTest::newRow("options of import") << "vorbel-cli import alice x.csv --in" << "--include-cards";
+        QTest::newRow("user name") << "vorbel-cli --store STORE ls a" << "alice";
+        QTest::newRow("Chinese user name") << "vorbel-cli --store STORE show 张" << "张三";
+        QTest::newRow("format") << "vorbel-cli export alice --format keep" << "keepass-xml";
+    }
+
+    void bashCompletion()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, expected);
+        testsupport::ProgramDir dir;
+        fillStore(dir);
+        line.replace("STORE", QString::fromStdString(dir.storePath()));
+        line.replace("vorbel-cli", qEnvironmentVariable("VORBEL_BUILD_DIR") + "/vorbel-cli");
+        const QString script = QStringLiteral(
+            "source \"$1\"; COMP_LINE=\"$2\"; read -ra COMP_WORDS <<<\"$2\"; "
+            "[[ $2 == *' ' ]] && COMP_WORDS+=(''); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); "
+            "_vorbel_cli; printf '%s\\n' \"${COMPREPLY[@]}\"");
+        QProcess bash;
+        bash.start("bash", {"-c", script, "bash", qEnvironmentVariable("VORBEL_SOURCE_DIR") + "/packaging/vorbel-cli.bash-completion", line});
+        QVERIFY(bash.waitForFinished(30000));
+        QCOMPARE(QString::fromUtf8(bash.readAllStandardOutput()).trimmed(), expected);
+    }
+
+    // A display that does not answer is a failure in the user's words, never Qt's abort; the
+    // helper itself refuses a platform without a shared clipboard.
+    void clipWithoutADesktop_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QStringList>("environment");
+        QTest::addColumn<QString>("err");
+        const QStringList deadX{"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY=:97"};
+        QTest::newRow("X display not there") << "C.UTF-8" << deadX
+                                             << "No desktop answers to hold the clipboard (the display is not there)\n";
+        QTest::newRow("X display not there, Chinese") << "zh_CN.UTF-8" << deadX << "没有可用的桌面来保存剪贴板（显示器不存在）\n";
+        QTest::newRow("dead Wayland socket") << "C.UTF-8"
+                                             << QStringList{"QT_QPA_PLATFORM=wayland", "DISPLAY", "WAYLAND_DISPLAY=/nonexistent/wayland-9"}
+                                             << "No desktop answers to hold the clipboard (the display is not there)\n";
+        QTest::newRow("offscreen, Chinese") << "zh_CN.UTF-8" << QStringList{"QT_QPA_PLATFORM=offscreen"}
+                                            << "没有可用的桌面来保存剪贴板（平台 offscreen 没有剪贴板）\n";
+    }
+
+    void clipWithoutADesktop()
+    {
+        QFETCH(QString, lang);
+        QFETCH(QStringList, environment);
+        QFETCH(QString, err);
+        testsupport::ProgramDir dir;
+        fillStore(dir);
+        const clitest::Ran r = runCli(QString::fromStdString(dir.storePath()), {"clip", "alice", "bank", "1"}, "pw-a\n", lang, environment);
+        QVERIFY(!r.crashed);
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.err, err);
+    }
+
+    // The helper alone, offscreen: it refuses, in the words it is given.
+    void clipHelperRefusesOffscreen()
+    {
+        QProcess p;
+        p.start(qEnvironmentVariable("VORBEL_BUILD_DIR") + QStringLiteral("/vorbel-cli-clip"), {"1", "plain", "none here", "%1"});
+        p.write("text");
+        p.closeWriteChannel();
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 1);
+        QCOMPARE(p.readAllStandardError(), QByteArray("none here\n"));
     }
 
     // Without --store, a copy in a folder it can write uses the store beside itself.

@@ -73,17 +73,41 @@ private slots:
                                "nopass,,x\r\nzz,zp,\r\n";
         QTest::newRow("import: numbered on, the book's own and repeats not again, skips counted")
             << QStringList{"import", "alice", "FILE"} << csv << a << none << 0
-            << "added 2, already there 2, skipped 1 (no password: 1)\n" << none
+            << "added 2, already there 2, skipped 1 (no password: 1)\nleft out: nopass (no password)\n" << none
             << withAlice("\t3\tnew\tnp\ta, \"b\"\n\t4\tzz\tzp\t\n");
-        QTest::newRow("import --dry-run: the same line, nothing added")
+        QTest::newRow("import --dry-run: the same lines, nothing added")
             << QStringList{"import", "alice", "FILE", "--dry-run"} << csv << a << none << 0
-            << "added 2, already there 2, skipped 1 (no password: 1)\n" << none << none;
-        QTest::newRow("import a Bitwarden export, told from its header")
+            << "added 2, already there 2, skipped 1 (no password: 1)\nleft out: nopass (no password)\n" << none << none;
+        QTest::newRow("import a Bitwarden export, told from its header; its secure note as an entry")
             << QStringList{"import", "carol", "FILE"} << fixture("bitwarden.csv") << c << none << 0
-            << "added 2, already there 0, skipped 2 (secure note: 1, no password: 1)\n" << none
+            << "added 3, already there 0, skipped 1 (no password: 1)\nleft out: No password yet (no password)\n" << none
             << kBase + "\t1\tli.si\tpa,ss \"x\"\tForum\nhttps://forum.example.org\nSigned up in 2019\nsecond line\n"
                        "\t2\tzhang\t007x\t网上银行\nhttps://bank.example.cn,https://m.bank.example.cn\nPIN: 1234\n"
-                       "Question: 母亲的名字\nTOTP: otpauth://totp/bank?secret=JBSWY3DPEHPK3PXP\n";
+                       "Question: 母亲的名字\nTOTP: otpauth://totp/bank?secret=JBSWY3DPEHPK3PXP\n"
+                       "\t3\tWifi\t\tThe key is on the router\n";
+        QTest::newRow("import a spreadsheet: 网站 and 名称 kept, a login without user name under its title")
+            << QStringList{"import", "carol", "FILE"} << fixture("spreadsheet.csv") << c << none << 0
+            << "added 2, already there 0, skipped 1 (no password: 1)\n"
+               "taken in: QQ邮箱 (no user name: its account is its title)\nleft out: 路由器 (no password)\n"
+            << none
+            << kBase + "\t1\tlihua12306\ttr@in1\t火车票\nwww.12306.cn\n常用\n安全问题: 母亲的名字\n"
+                       "\t2\tQQ邮箱\tqq-pw\tQQ邮箱\nhttps://mail.qq.com/\n";
+        QTest::newRow("import KeePassXC's CSV: the recycle bin left out, the group kept")
+            << QStringList{"import", "carol", "FILE"} << fixture("keepassxc-db.csv") << c << none << 0
+            << "added 3, already there 0, skipped 1 (in the recycle bin: 1)\n"
+               "taken in: Router (no user name: its account is its title)\nleft out: Old forum (in the recycle bin)\n"
+            << none
+            << kBase + "\t1\t007\t0012\t网上银行\nhttps://bank.example.cn\nTOTP: otpauth://totp/"
+                       "%E7%BD%91%E4%B8%8A%E9%93%B6%E8%A1%8C:007?secret=JBSWY3DPEHPK3PXP&period=30&digits=6&issuer="
+                       "%E7%BD%91%E4%B8%8A%E9%93%B6%E8%A1%8C\n"
+                       "\t2\tzhang.san@example.com\tp,a\"ss\t工作邮箱\nhttps://mail.example.com/\n公司邮箱\nGroup: 邮箱\n"
+                       "\t3\tRouter\tadmin1\tRouter\nhttp://192.168.1.1\nGroup: 邮箱\n";
+        QTest::newRow("import: a device is read only as -") << QStringList{"import", "alice", "/dev/zero"} << QByteArray() << a
+                                                            << none << 1 << ""
+                                                            << "/dev/zero is not a file but a pipe or a device" << none;
+        QTest::newRow("import - : standard input after the password's line")
+            << QStringList{"import", "alice", "-"} << QByteArray() << QByteArray("pw-a\naccount,password\nin,p\n") << none
+            << 0 << "added 1, already there 0, skipped 0\n" << none << withAlice("\t3\tin\tp\t\n");
         QTest::newRow("import: the line that cannot be read, nothing added")
             << QStringList{"import", "alice", "FILE"} << QByteArray("account,password\na,b\nc,\"d\ne,f\n") << a << none << 1
             << "" << "FILE, line 3: a quoted field is never closed" << none;
@@ -172,6 +196,64 @@ private slots:
         }
         if (!file.isEmpty())
             QCOMPARE(dir.readFile(QStringLiteral("in file.csv")), file);
+    }
+
+    // Every item named: on standard output after the summary, and whole in the --report file
+    // (0600), for a real import and a dry run alike; a card only when asked for.
+    void namesEveryItem_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("added");
+        const QString lines = "taken in: Router (no user name: its account is its title)\n"
+                              "taken in: nas.example.net (no user name: its account is its address's host)\n";
+        const QString added = "\t1\tRouter\tadmin1\tRouter\nhttp://192.168.1.1\n"
+                              "\t2\tnas.example.net\tnas-pw\thttps://nas.example.net:5001/login\n"
+                              "\t3\t身份证\t\t110101199003070000\n签发机关: 北京市公安局\n";
+        QTest::newRow("cards left out") << QStringList{}
+            << "added 3, already there 0, skipped 2 (card (not a password; --include-cards takes it): 1, no password: 1)\n" + lines
+                   + "left out: 招商银行卡 (card (not a password; --include-cards takes it))\nleft out: Empty (no password)\n"
+            << added;
+        QTest::newRow("dry run") << QStringList{"--dry-run"}
+            << "added 3, already there 0, skipped 2 (card (not a password; --include-cards takes it): 1, no password: 1)\n" + lines
+                   + "left out: 招商银行卡 (card (not a password; --include-cards takes it))\nleft out: Empty (no password)\n"
+            << QString();
+        QTest::newRow("cards asked for") << QStringList{"--include-cards"}
+            << "added 4, already there 0, skipped 1 (no password: 1)\n" + lines + "left out: Empty (no password)\n"
+            << added + "\t4\t招商银行卡\t4111111111111111\t招商银行卡\nCardholder: Li Hua\nBrand: Visa\nExpires: 7/2029\n"
+                       "Security code: 123\n";
+    }
+
+    void namesEveryItem()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QString, out);
+        QFETCH(QString, added);
+        testsupport::ProgramDir dir;
+        fillStore(dir);
+        const QString report = dir.file(QStringLiteral("report.txt"));
+        dir.writeFile(QStringLiteral("report.txt"), "an older report");
+        const clitest::Ran r = runCli(QString::fromStdString(dir.storePath()),
+                                      QStringList{"import", "carol", kFixtures + "/bitwarden-kinds.json", "--report", report} + options,
+                                      "pw-c\n");
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QCOMPARE(r.out, out);
+        QCOMPARE(QString::fromUtf8(dir.readFile(QStringLiteral("report.txt"))), out);
+        QCOMPARE(modeOf(report), mode_t(0600));
+        QCOMPARE(dumpStore(dir.storePath()), kBase + added);
+    }
+
+    // One KeePassXC database, exported by keepassxc-cli as XML and as CSV: the second import adds
+    // nothing.
+    void oneDatabaseTwoFormats()
+    {
+        testsupport::ProgramDir dir;
+        fillStore(dir);
+        const QString store = QString::fromStdString(dir.storePath());
+        const clitest::Ran xml = runCli(store, {"import", "carol", kFixtures + "/keepassxc-db.xml"}, "pw-c\n");
+        QVERIFY(xml.out.startsWith("added 3, already there 0, skipped 1 (in the recycle bin: 1)\n"));
+        const clitest::Ran csv = runCli(store, {"import", "carol", kFixtures + "/keepassxc-db.csv"}, "pw-c\n");
+        QVERIFY2(csv.out.startsWith("added 0, already there 3, skipped 1 (in the recycle bin: 1)\n"), qPrintable(csv.out));
     }
 
     // The own CSV, exported to a file and imported into a user without entries, gives the same

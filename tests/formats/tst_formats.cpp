@@ -40,6 +40,15 @@ QString show(const std::vector<Skipped>& skipped)
     return parts.join(u", ");
 }
 
+// Items named to the user, one a line: "-" for left out, "+" for taken in otherwise.
+QString show(const std::vector<NamedItem>& named)
+{
+    QStringList lines;
+    for (const NamedItem& n : named)
+        lines << QString(n.leftOut ? QStringLiteral("- ") : QStringLiteral("+ ")) + n.title + QStringLiteral(" (") + n.what + u')';
+    return lines.join(u'\n');
+}
+
 QByteArray utf16(const QString& text, bool littleEndian)
 {
     QStringEncoder e(littleEndian ? QStringEncoder::Utf16LE : QStringEncoder::Utf16BE);
@@ -67,6 +76,11 @@ private slots:
     void keepassXmlIntoKeepassxc();
     void titleAndAddress_data();
     void titleAndAddress();
+    void everyItemNamed_data();
+    void everyItemNamed();
+    void oneDatabaseTwoFormats();
+    void otpInKeepassxcForm_data();
+    void otpInKeepassxcForm();
 };
 
 void TestFormats::fixtures_data()
@@ -76,31 +90,33 @@ void TestFormats::fixtures_data()
     QTest::addColumn<QString>("records");
     QTest::addColumn<QString>("skipped");
 
-    QTest::newRow("KeePassXC CSV, nested groups") << "keepassxc.csv" << "keepassxc-csv"
+    QTest::newRow("KeePassXC CSV: nested groups kept, recycle bin left out") << "keepassxc.csv" << "keepassxc-csv"
         << "007 | 0013 | Bank\n"
-           "li.si | tab\there | Forum\\nhttps://forum.example.org\\nline1\\nline2 \"quoted\"\n"
-           "zhang.san@example.com | p,a\"ss | 工作邮箱\\nhttps://mail.example.com/\\n公司邮箱\\n第二行, 有逗号\n"
-           "gone | old | Deleted"
-        << "no password=1";
-    QTest::newRow("KeePassXC XML: nested groups, history and recycle bin left out") << "keepassxc.xml" << "keepass-xml"
+           "li.si | tab\there | Forum\\nhttps://forum.example.org\\nline1\\nline2 \"quoted\"\\nGroup: 邮箱\n"
+           "zhang.san@example.com | p,a\"ss | 工作邮箱\\nhttps://mail.example.com/\\n公司邮箱\\n第二行, 有逗号\\nGroup: 邮箱/工作"
+        << "no password=1, in the recycle bin=1";
+    QTest::newRow("KeePassXC XML: nested groups kept, history and recycle bin left out") << "keepassxc.xml" << "keepass-xml"
         << "007 | 0013 | Bank\n"
-           "li.si | tab\there | Forum\\nhttps://forum.example.org\\nline1\\nline2 \"quoted\"\n"
-           "zhang.san@example.com | p,a\"ss | 工作邮箱\\nhttps://mail.example.com/\\n公司邮箱\\n第二行, 有逗号"
+           "li.si | tab\there | Forum\\nhttps://forum.example.org\\nline1\\nline2 \"quoted\"\\nGroup: 邮箱\n"
+           "zhang.san@example.com | p,a\"ss | 工作邮箱\\nhttps://mail.example.com/\\n公司邮箱\\n第二行, 有逗号\\nGroup: 邮箱/工作"
         << "no password=1, in the recycle bin=1";
     QTest::newRow("Bitwarden CSV") << "bitwarden.csv" << "bitwarden-csv"
         << "li.si | pa,ss \"x\" | Forum\\nhttps://forum.example.org\\nSigned up in 2019\\nsecond line\n"
            "zhang | 007x | 网上银行\\nhttps://bank.example.cn,https://m.bank.example.cn\\nPIN: 1234\\nQuestion: 母亲的名字"
-           "\\nTOTP: otpauth://totp/bank?secret=JBSWY3DPEHPK3PXP"
-        << "secure note=1, no password=1";
+           "\\nTOTP: otpauth://totp/bank?secret=JBSWY3DPEHPK3PXP\n"
+           "Wifi |  | The key is on the router"
+        << "no password=1";
     QTest::newRow("Bitwarden JSON") << "bitwarden.json" << "bitwarden-json"
         << "li.si | pa,ss \"x\" | Forum\\nhttps://forum.example.org\\nhttps://m.forum.example.org"
            "\\nSigned up in 2019\\nsecond line\\nPIN: 1234\n"
-           "007 | 0012 | 网上银行\\nTOTP: otpauth://totp/bank?secret=JBSWY3DPEHPK3PXP"
-        << "secure note=1, card=1, identity=1";
+           "007 | 0012 | 网上银行\\nTOTP: otpauth://totp/bank?secret=JBSWY3DPEHPK3PXP\n"
+           "Wifi |  | The key is on the router"
+        << "card (not a password; --include-cards takes it)=1, identity=1";
     QTest::newRow("Chrome CSV") << "chrome.csv" << "chrome-csv"
         << "zhang.san@example.com | p,ss\"word | accounts.example.com\\nhttps://accounts.example.com/signin\n"
-           "li.si |  leading space | forum.example.org\\nhttps://forum.example.org/login"
-        << "no user name=1";
+           "li.si |  leading space | forum.example.org\\nhttps://forum.example.org/login\n"
+           "example.net | password-only | example.net\\nhttps://example.net/"
+        << "";
     QTest::newRow("Chrome CSV with notes") << "chrome-note.csv" << "chrome-csv"
         << "zhang.san@example.com | p,ss\"word | accounts.example.com\\nhttps://accounts.example.com/signin"
            "\\nfirst line\\nsecond line\n"
@@ -275,8 +291,11 @@ void TestFormats::generalCsvHeaders_data()
         << QByteArray("Notes, URL ,Title,Login,PASSWORD\nn,u,t,a,p\n") << "a | p | t\\nu\\nn";
     QTest::newRow("账号 and 密码, 网址 then 备注")
         << QStringLiteral("备注,网址,账号,密码\n记,http://x.cn,张,码\n").toUtf8() << "张 | 码 | http://x.cn\\n记";
-    QTest::newRow("name, user, and columns nobody asked for")
-        << QByteArray("id,name,user,password,folder\n9,site,a,p,f\n") << "a | p | site";
+    QTest::newRow("name, user, and a column without a place of its own into the note")
+        << QByteArray("id,name,user,password,folder\n9,site,a,p,f\n") << "a | p | site\\nfolder: f";
+    QTest::newRow("网站, 名称, 站点's neighbours and unknown columns in the file's order")
+        << QStringLiteral("序号,网站,名称,帐号,口令,说明,问题,,答案\n1,www.x.cn,X,张,码,记,Q,e,A\n").toUtf8()
+        << "张 | 码 | X\\nwww.x.cn\\n记\\n序号: 1\\n问题: Q\\ncolumn 8: e\\n答案: A";
     QTest::newRow("the same part twice is kept once")
         << QByteArray("title,url,username,password\nhttps://x.org,https://x.org,a,p\n") << "a | p | https://x.org";
 }
@@ -407,6 +426,96 @@ void TestFormats::titleAndAddress()
     QFETCH(QString, address);
     QCOMPARE(titleOf({QStringLiteral("acct"), QStringLiteral("pw"), note, {}}), title);
     QCOMPARE(firstWebAddress(note), address);
+}
+
+
+void TestFormats::everyItemNamed_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("includeCards");
+    QTest::addColumn<QString>("records");
+    QTest::addColumn<QString>("named");
+
+    QTest::newRow("spreadsheet: 网站 and 名称 into the note, an unknown column as name: value")
+        << "spreadsheet.csv" << false
+        << "lihua12306 | tr@in1 | 火车票\\nwww.12306.cn\\n常用\\n安全问题: 母亲的名字\n"
+           "QQ邮箱 | qq-pw | QQ邮箱\\nhttps://mail.qq.com/"
+        << "+ QQ邮箱 (no user name: its account is its title)\n"
+           "- 路由器 (no password)";
+    QTest::newRow("Bitwarden: login without user name, secure note, card left out")
+        << "bitwarden-kinds.json" << false
+        << "Router | admin1 | Router\\nhttp://192.168.1.1\n"
+           "nas.example.net | nas-pw | https://nas.example.net:5001/login\n"
+           "身份证 |  | 110101199003070000\\n签发机关: 北京市公安局"
+        << "+ Router (no user name: its account is its title)\n"
+           "+ nas.example.net (no user name: its account is its address's host)\n"
+           "- 招商银行卡 (card (not a password; --include-cards takes it))\n"
+           "- Empty (no password)";
+    QTest::newRow("Bitwarden: the card asked for")
+        << "bitwarden-kinds.json" << true
+        << "Router | admin1 | Router\\nhttp://192.168.1.1\n"
+           "nas.example.net | nas-pw | https://nas.example.net:5001/login\n"
+           "身份证 |  | 110101199003070000\\n签发机关: 北京市公安局\n"
+           "招商银行卡 | 4111111111111111 | 招商银行卡\\nCardholder: Li Hua\\nBrand: Visa\\nExpires: 7/2029\\nSecurity code: 123"
+        << "+ Router (no user name: its account is its title)\n"
+           "+ nas.example.net (no user name: its account is its address's host)\n"
+           "- Empty (no password)";
+    for (const char* file : {"keepassxc-db.csv", "keepassxc-db.xml"})
+        QTest::newRow(file) << file << false
+            << "007 | 0012 | 网上银行\\nhttps://bank.example.cn\\nTOTP: otpauth://totp/%E7%BD%91%E4%B8%8A%E9%93%B6%E8%A1%8C:007"
+               "?secret=JBSWY3DPEHPK3PXP&period=30&digits=6&issuer=%E7%BD%91%E4%B8%8A%E9%93%B6%E8%A1%8C\n"
+               "zhang.san@example.com | p,a\"ss | 工作邮箱\\nhttps://mail.example.com/\\n公司邮箱\\nGroup: 邮箱\n"
+               "Router | admin1 | Router\\nhttp://192.168.1.1\\nGroup: 邮箱"
+            << "+ Router (no user name: its account is its title)\n"
+               "- Old forum (in the recycle bin)";
+}
+
+void TestFormats::everyItemNamed()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, includeCards);
+    QFETCH(QString, records);
+    QFETCH(QString, named);
+    Options options;
+    options.includeCards = includeCards;
+    const Reading r = read(fixture(file), std::nullopt, options);
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    QCOMPARE(show(r.records), records);
+    QCOMPARE(show(r.named), named);
+}
+
+// One KeePassXC database written by keepassxc-cli as CSV and as XML gives the same entries, so
+// importing both adds nothing twice.
+void TestFormats::oneDatabaseTwoFormats()
+{
+    const Reading csv = read(fixture(QStringLiteral("keepassxc-db.csv")));
+    const Reading xml = read(fixture(QStringLiteral("keepassxc-db.xml")));
+    QVERIFY(csv.ok() && xml.ok());
+    QCOMPARE(show(csv.records), show(xml.records));
+}
+
+void TestFormats::otpInKeepassxcForm_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("label and issuer from the entry") << "otpauth://totp/x?secret=jbsw%20y3dp&digits=8" << "A b" << ""
+        << "otpauth://totp/A%20b:none?secret=JBSWY3DP&period=30&digits=8&issuer=A%20b";
+    QTest::newRow("no title, Steam, SHA256") << "otpauth://totp/y?secret=AB&encoder=steam&algorithm=sha256&period=60" << "" << "u@x"
+        << "otpauth://totp/KeePassXC:u%40x?secret=AB&period=60&digits=6&issuer=KeePassXC&encoder=steam&algorithm=SHA256";
+    QTest::newRow("its own form stays") << "otpauth://totp/A:u?secret=AB&period=30&digits=6&issuer=A" << "A" << "u"
+        << "otpauth://totp/A:u?secret=AB&period=30&digits=6&issuer=A";
+    QTest::newRow("a bare seed stays") << "JBSWY3DPEHPK3PXP" << "A" << "u" << "JBSWY3DPEHPK3PXP";
+}
+
+void TestFormats::otpInKeepassxcForm()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, title);
+    QFETCH(QString, user);
+    QFETCH(QString, expected);
+    QCOMPARE(keepassxcOtp(value, title, user), expected);
 }
 
 QTEST_GUILESS_MAIN(TestFormats)
