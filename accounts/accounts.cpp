@@ -535,10 +535,14 @@ Imported importEntries(store::Connection& c, const std::string& user, const std:
         if (e.account.empty() || e.password.empty())
             return failed(e.account.empty() ? Outcome::EmptyName : Outcome::EmptyPassword);
     // Under the write lock from the first read: the book compared against and the numbers given
-    // are the ones the inserts meet.
-    Transaction t(c);
-    if (!t.begun())
-        return failed(writeFailure(c));
+    // are the ones the inserts meet. A dry run changes nothing and takes no write lock, so it
+    // also runs on a store that can only be read.
+    std::optional<Transaction> t;
+    if (!dryRun) {
+        t.emplace(c);
+        if (!t->begun())
+            return failed(writeFailure(c));
+    }
     struct Held : EntryReader {
         std::unordered_set<std::string> keys;
         void reserve(std::size_t rows, std::size_t) override { keys.reserve(rows); }
@@ -581,7 +585,7 @@ Imported importEntries(store::Connection& c, const std::string& user, const std:
         if (progress)
             progress(i + 1);
     }
-    if (!dryRun && !t.commit())
+    if (!dryRun && !t->commit())
         return failed(writeFailure(c));
     return out;
 }

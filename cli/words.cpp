@@ -5,6 +5,7 @@
 #include "cli/console.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace cli {
 
@@ -32,6 +33,7 @@ int Words::status(Outcome outcome)
     case Outcome::Busy:
     case Outcome::Damaged:
     case Outcome::Unreadable:
+    case Outcome::Full:
         return kStoreTrouble;
     }
     return kStoreTrouble;
@@ -74,6 +76,8 @@ QString Words::text(Outcome outcome, const Session& session, const QString& entr
         return tr("The store is damaged: %1; replace it with a backed-up copy").arg(path);
     case Outcome::Unreadable:
         return tr("Cannot read the store: %1").arg(path);
+    case Outcome::Full:
+        return tr("The disk holding the store is full; nothing changed: %1").arg(path);
     }
     return {};
 }
@@ -82,12 +86,24 @@ QString Words::nameRefused(store::NameCheck reason)
 {
     if (reason == store::NameCheck::NotIdentifier)
         return tr("A user name takes letters, digits and underscores only, and does not begin with a digit");
+    if (reason == store::NameCheck::Invisible)
+        return tr("A user name needs at least one visible character; fillers such as U+3164 show nothing");
     return tr("That user name is reserved by the system");
 }
 
 QString Words::storeMissing(const QString& path)
 {
     return tr("No store at %1").arg(QDir::toNativeSeparators(path));
+}
+
+QString Words::notAStore(const QString& path, const std::string& nativePath)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    QFile file(QString::fromStdString(nativePath));
+    // Only an unencrypted SQLite database starts with its format's name; a store starts with salt.
+    if (file.open(QIODevice::ReadOnly) && file.read(16) == QByteArray("SQLite format 3", 16))
+        return tr("%1 is a plain SQLite database, not a store of this program").arg(shown);
+    return tr("%1 is not a store of this program (another program's file, or one keyed or formatted otherwise)").arg(shown);
 }
 
 int fail(Console& io, Outcome outcome, const Session& session, const QString& entry)

@@ -28,18 +28,6 @@ QString notALogin(int type)
     }
 }
 
-// A JSON value as text: strings as they are, numbers and booleans as JSON writes them.
-QString textOf(const QJsonValue& v)
-{
-    if (v.isString())
-        return v.toString();
-    if (v.isBool())
-        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    if (v.isDouble())
-        return QString::number(v.toDouble(), 'g', 17);
-    return {};
-}
-
 } // namespace
 
 Reading readBitwardenJson(const QByteArray& bytes)
@@ -59,26 +47,26 @@ Reading readBitwardenJson(const QByteArray& bytes)
     }
     for (const QJsonValue& v : root.value(u"items").toArray()) {
         const QJsonObject item = v.toObject();
-        const int type = item.value(u"type").toInt();
+        const int type = jsonInt(item.value(u"type"));
         if (type != 1) {
             r.skip(notALogin(type));
             continue;
         }
         const QJsonObject login = item.value(u"login").toObject();
-        std::vector<QString> parts{textOf(item.value(u"name"))};
+        std::vector<QString> parts{jsonText(item.value(u"name"))};
         for (const QJsonValue& u : login.value(u"uris").toArray())
-            parts.push_back(textOf(u.toObject().value(u"uri")));
-        parts.push_back(textOf(item.value(u"notes")));
+            parts.push_back(jsonText(u.toObject().value(u"uri")));
+        parts.push_back(jsonText(item.value(u"notes")));
         for (const QJsonValue& f : item.value(u"fields").toArray()) {
             const QJsonObject field = f.toObject();
-            const QString value = textOf(field.value(u"value"));
+            const QString value = jsonText(field.value(u"value"));
             if (!value.isEmpty())
-                parts.push_back(textOf(field.value(u"name")) + QStringLiteral(": ") + value);
+                parts.push_back(jsonText(field.value(u"name")) + QStringLiteral(": ") + value);
         }
-        const QString code = textOf(login.value(u"totp"));
+        const QString code = jsonText(login.value(u"totp"));
         if (!code.isEmpty())
             parts.push_back(QStringLiteral("TOTP: ") + code);
-        r.add({textOf(login.value(u"username")), textOf(login.value(u"password")), joinNote(parts)});
+        r.add({jsonText(login.value(u"username")), jsonText(login.value(u"password")), joinNote(parts)});
     }
     return r;
 }

@@ -27,7 +27,7 @@ public:
                 r_.fail(int(xml_.lineNumber()), QCoreApplication::translate("formats", "not a KeePass XML file (no KeePassFile element)"));
             return finish();
         }
-        while (xml_.readNextStartElement()) {
+        while (r_.ok() && xml_.readNextStartElement()) {
             if (xml_.name() == u"Meta")
                 meta();
             else if (xml_.name() == u"Root")
@@ -62,23 +62,32 @@ private:
 
     void root()
     {
-        while (xml_.readNextStartElement()) {
+        while (r_.ok() && xml_.readNextStartElement()) {
             if (xml_.name() == u"Group")
-                group(false);
+                group(false, 1);
             else
                 xml_.skipCurrentElement();
         }
     }
 
-    void group(bool inBin)
+    // Groups are read by recursion, one frame each: a file nested deeper than any real database
+    // is refused before the stack runs out.
+    static constexpr int kDeepestGroups = 1000;
+
+    void group(bool inBin, int depth)
     {
+        if (depth > kDeepestGroups) {
+            r_.fail(int(xml_.lineNumber()), QCoreApplication::translate("formats", "groups are nested more than %1 deep")
+                                                .arg(kDeepestGroups));
+            return;
+        }
         while (r_.ok() && xml_.readNextStartElement()) {
             if (xml_.name() == u"UUID") {
                 const QString uuid = xml_.readElementText();
                 inBin = inBin || (binEnabled_ && !bin_.isEmpty() && uuid == bin_);
             }
             else if (xml_.name() == u"Group")
-                group(inBin);
+                group(inBin, depth + 1);
             else if (xml_.name() == u"Entry")
                 entry(inBin);
             else
