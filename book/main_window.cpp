@@ -312,8 +312,8 @@ void MainWindow::tellProblem(store::Failure failure)
         damaged_ = true;
     // A book that another program protected (or sealed afresh) after this sign-in reads as
     // unreadable: the key it now needs comes only from signing in again.
-    if (failure == store::Failure::Unreadable && link_.userName) {
-        const accounts::Protection p = accounts::isProtected(主界面_外部数据库, link_.userName().toStdString());
+    if (failure == store::Failure::Unreadable && !标签1->text().isEmpty()) {
+        const accounts::Protection p = accounts::isProtected(主界面_外部数据库, utf8(标签1->text()));
         if (p.outcome == accounts::Outcome::Done && p.on) {
             tell(bookProtectedMeanwhileText());
             return;
