@@ -101,6 +101,17 @@ private:
     bool mounted_ = false;
 };
 
+// The text's UTF-16 code units as little-endian bytes, lone surrogates included.
+QByteArray utf16LE(const char16_t* text)
+{
+    QByteArray out;
+    for (; *text; ++text) {
+        out += char(*text & 0xFF);
+        out += char(*text >> 8);
+    }
+    return out;
+}
+
 QStringList hiddenFiles(const QString& folder)
 {
     return QDir(folder).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden, QDir::Name);
@@ -134,7 +145,7 @@ private slots:
             << QStringList{"edit", "alice", "mail", "--password"} << QByteArray("pw-a\n\n\n") << 1
             << "The password must not be empty" << "";
         QTest::newRow("edit --password: a NUL is named, not stored as something else")
-            << QStringList{"edit", "alice", "mail", "--password"} << QByteArray("pw-a\na\0b\na\0b\n", 11) << 1
+            << QStringList{"edit", "alice", "mail", "--password"} << QByteArray("pw-a\na\0b\na\0b\n", 13) << 1
             << "NUL character" << "";
         QTest::newRow("rm: an empty ENTRY is a usage error, not the entry with an empty note")
             << QStringList{"rm", "alice", "", "--yes"} << QByteArray("pw-a\n") << 1 << "ENTRY must not be empty" << "";
@@ -311,7 +322,7 @@ private slots:
             << QByteArray("\xEF\xBB\xBF") + header + "a,\xC3\xDC\xC2\xEB,\n" << QStringList{} << 1 << ""
             << "line 2: the file starts with a UTF-8 BOM but is not UTF-8 text" << "";
         QTest::newRow("UTF-16 with a lone surrogate: refused, not read as ?")
-            << QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char*>(u"account,password\na,p\xD800q\n"), 40)
+            << QByteArray("\xFF\xFE", 2) + utf16LE(u"account,password\na,p\xD800q\n")
             << QStringList{} << 1 << "" << "line 2: the file starts as UTF-16 text but is not valid UTF-16" << "";
         QTest::newRow("Latin-1 not taken for GB18030 (müller): refused with a hint")
             << header + "m\xFCller,pw,\n" << QStringList{} << 1 << ""
@@ -323,7 +334,7 @@ private slots:
             << header + "\xD5\xC5\xC8\xFD,\xC3\xDC\xC2\xEB,\n" << QStringList{} << 0 << "; read as GB18030\n$" << ""
             << "\t3\t张三\t密码\t\n";
         QTest::newRow("UTF-16 named without a BOM")
-            << QByteArray(reinterpret_cast<const char*>(u"account,password\n\u5F20,p\n"), 34) << QStringList{"--encoding", "utf-16"}
+            << utf16LE(u"account,password\n\u5F20,p\n") << QStringList{"--encoding", "utf-16"}
             << 0 << "read as UTF-16LE" << "" << "\t3\t张\tp\t\n";
         QTest::newRow("an encoding no one knows") << header + "a,b,\n" << QStringList{"--encoding", "ebcdic"} << 1 << ""
                                                   << "Unknown encoding ebcdic" << "";
