@@ -4,6 +4,7 @@
 #include "cli/command.h"
 #include "cli/console.h"
 #include "cli/password_generator.h"
+#include "cli/words.h"
 
 #include <cerrno>
 
@@ -57,7 +58,7 @@ int AskedPassword::get(Context& cx, const QCommandLineParser& parser, std::strin
     }
     // An unset variable in a script must not wipe a password (edit) any more than add stores none.
     if (first->isEmpty()) {
-        cx.io.err(tr("The password must not be empty; nothing changed"));
+        cx.io.err(Words::emptyPassword());
         return kBadInput;
     }
     password = first->toStdString();

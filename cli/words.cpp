@@ -57,7 +57,7 @@ QString Words::text(Outcome outcome, const Session& session, const QString& entr
     case Outcome::EmptyName:
         return tr("The account must not be empty");
     case Outcome::EmptyPassword:
-        return tr("The password must not be empty");
+        return emptyPassword();
     case Outcome::PasswordsDiffer:
         return tr("The two passwords differ");
     case Outcome::NameTaken:
@@ -89,6 +89,11 @@ QString Words::nameRefused(store::NameCheck reason)
     if (reason == store::NameCheck::Invisible)
         return tr("A user name needs at least one visible character; fillers such as U+3164 show nothing");
     return tr("That user name is reserved by the system");
+}
+
+QString Words::emptyPassword()
+{
+    return tr("The password must not be empty");
 }
 
 QString Words::storeMissing(const QString& path)

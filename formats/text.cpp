@@ -191,11 +191,9 @@ void decodeUtf16(Text& t, QByteArrayView body)
     t.text = d.decode(body);
     // The decoder passes a lone surrogate through; it would become "?" on the way into the book.
     const qsizetype lone = firstLoneSurrogate(t.text);
-    if (d.hasError() || body.size() % 2 || lone >= 0) {
-        const qsizetype at = lone >= 0 ? lone : t.text.size();
-        fail(t, int(QStringView(t.text).left(at).count(u'\n')) + 1,
+    if (d.hasError() || body.size() % 2 || lone >= 0)
+        fail(t, lone >= 0 ? int(QStringView(t.text).left(lone).count(u'\n')) + 1 : 0,
              tr("the file starts as UTF-16 text but is not valid UTF-16"));
-    }
 }
 
 void decodeGb18030(Text& t, QByteArrayView body, bool asked)

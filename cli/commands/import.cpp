@@ -183,12 +183,11 @@ private:
         }
         QString line = tr("added %1, already there %2, skipped %3").arg(imported.added).arg(imported.alreadyThere).arg(skipped);
         if (!reasons.isEmpty()) line += tr(" (%1)").arg(reasons.join(tr(", ")));
-        // Said whenever the encoding was not plain UTF-8 or was named: a guess is never silent.
-        if (text.encoding != formats::Encoding::Utf8 && text.encoding != formats::Encoding::Utf8Bom)
-            line += tr("; read as %1").arg(formats::encodingName(text.encoding));
-        else if (asked)
-            line += tr("; read as %1").arg(formats::encodingName(text.encoding));
         cx.io.out(line + QLatin1Char('\n'));
+        // Said whenever the encoding was not UTF-8 or was named, so a guess is never silent; on a
+        // line of its own on standard error, so the counts' line stays what scripts read.
+        const bool utf8 = text.encoding == formats::Encoding::Utf8 || text.encoding == formats::Encoding::Utf8Bom;
+        if (!utf8 || asked) cx.io.err(tr("%1 was read as %2").arg(path, formats::encodingName(text.encoding)));
         return kDone;
     }
 };

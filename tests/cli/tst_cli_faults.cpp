@@ -328,14 +328,14 @@ private slots:
             << header + "m\xFCller,pw,\n" << QStringList{} << 1 << ""
             << "line 2: the file is neither UTF-8 nor GB18030 \\(GBK\\) text \\(name it with --encoding" << "";
         QTest::newRow("Latin-1 named: read exactly, and said")
-            << header + "m\xFCller,pw,Z\xFCrich\n" << QStringList{"--encoding", "latin1"} << 0 << "; read as Latin-1\n$"
-            << "" << "\t3\tmüller\tpw\tZürich\n";
+            << header + "m\xFCller,pw,Z\xFCrich\n" << QStringList{"--encoding", "latin1"} << 0
+            << "^added 1, already there 0, skipped 0\n$" << "was read as Latin-1\n$" << "\t3\tmüller\tpw\tZürich\n";
         QTest::newRow("GBK text told from its bytes, and said")
-            << header + "\xD5\xC5\xC8\xFD,\xC3\xDC\xC2\xEB,\n" << QStringList{} << 0 << "; read as GB18030\n$" << ""
+            << header + "\xD5\xC5\xC8\xFD,\xC3\xDC\xC2\xEB,\n" << QStringList{} << 0 << "^added 1," << "was read as GB18030\n$"
             << "\t3\t张三\t密码\t\n";
         QTest::newRow("UTF-16 named without a BOM")
             << utf16LE(u"account,password\n\u5F20,p\n") << QStringList{"--encoding", "utf-16"}
-            << 0 << "read as UTF-16LE" << "" << "\t3\t张\tp\t\n";
+            << 0 << "^added 1," << "was read as UTF-16LE" << "\t3\t张\tp\t\n";
         QTest::newRow("an encoding no one knows") << header + "a,b,\n" << QStringList{"--encoding", "ebcdic"} << 1 << ""
                                                   << "Unknown encoding ebcdic" << "";
         QTest::newRow("Bitwarden: a password given as a JSON number keeps its digits")
