@@ -66,7 +66,7 @@ Reading readBitwardenJson(const QByteArray& bytes)
         const QString code = jsonText(login.value(u"totp"));
         if (!code.isEmpty())
             parts.push_back(QStringLiteral("TOTP: ") + code);
-        r.add({jsonText(login.value(u"username")), jsonText(login.value(u"password")), joinNote(parts)});
+        r.add({jsonText(login.value(u"username")), jsonText(login.value(u"password")), joinNote(parts), {}});
     }
     return r;
 }

@@ -39,7 +39,7 @@ Reading readJson(const QByteArray& bytes)
     }
     for (const QJsonValue& v : doc.array()) {
         const QJsonObject o = v.toObject();
-        r.add({jsonText(o.value(u"account")), jsonText(o.value(u"password")), jsonText(o.value(u"note"))});
+        r.add({jsonText(o.value(u"account")), jsonText(o.value(u"password")), jsonText(o.value(u"note")), {}});
     }
     return r;
 }
