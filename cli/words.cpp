@@ -77,7 +77,7 @@ QString Words::text(Outcome outcome, const Session& session, const QString& entr
     case Outcome::Unreadable:
         return tr("Cannot read the store: %1").arg(path);
     case Outcome::Full:
-        return tr("The disk holding the store is full; nothing changed: %1").arg(path);
+        return tr("The disk is full; the store could not be written: %1; free some space and try again").arg(path);
     }
     return {};
 }

@@ -472,7 +472,7 @@ private slots:
         QTest::newRow("a NUL in a piped password") << "" << QStringList{"add", "alice", "--account", "x"}
                                                    << QByteArray("pw-a\nn\0m\nn\0m\n", 13) << 1 << "NUL character";
         QTest::newRow("import on a full disk: said, and the store at once its size again")
-            << "full disk" << QStringList{"import", "alice", "BIG"} << a << 3 << "disk holding the store is full";
+            << "full disk" << QStringList{"import", "alice", "BIG"} << a << 3 << "The disk is full; the store could not be written";
         QTest::newRow("--dry-run on a read-only store: no write lock, the count said")
             << "read-only" << QStringList{"import", "alice", "SMALL", "--dry-run"} << a << 0 << "";
         QTest::newRow("import without --dry-run on a read-only store") << "read-only" << QStringList{"import", "alice", "SMALL"}
