@@ -600,10 +600,14 @@ Imported importEntries(store::Connection& c, const std::string& user, const std:
         if (e.account.empty())
             return failed(Outcome::EmptyName);
     // Under the write lock from the first read: the book compared against and the numbers given
-    // are the ones the inserts meet.
-    Transaction t(c);
-    if (!t.begun())
-        return failed(writeFailure(c));
+    // are the ones the inserts meet. A dry run changes nothing and takes no write lock, so it
+    // also runs on a store that can only be read.
+    std::optional<Transaction> t;
+    if (!dryRun) {
+        t.emplace(c);
+        if (!t->begun())
+            return failed(writeFailure(c));
+    }
     struct Held : EntryReader {
         std::unordered_set<std::string> keys;
         void reserve(std::size_t rows, std::size_t) override { keys.reserve(rows); }
@@ -653,7 +657,7 @@ Imported importEntries(store::Connection& c, const std::string& user, const std:
         if (progress)
             progress(i + 1);
     }
-    if (!dryRun && !t.commit())
+    if (!dryRun && !t->commit())
         return failed(writeFailure(c));
     return out;
 }

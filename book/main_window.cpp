@@ -310,7 +310,21 @@ void MainWindow::tellProblem(store::Failure failure)
 {
     if (failure == store::Failure::Damaged)
         damaged_ = true;
+    // A book that another program protected (or sealed afresh) after this sign-in reads as
+    // unreadable: the key it now needs comes only from signing in again.
+    if (failure == store::Failure::Unreadable && !标签1->text().isEmpty()) {
+        const accounts::Protection p = accounts::isProtected(主界面_外部数据库, utf8(标签1->text()));
+        if (p.outcome == accounts::Outcome::Done && p.on) {
+            tell(bookProtectedMeanwhileText());
+            return;
+        }
+    }
     tell(shell::storeProblemText(failure, QFile::decodeName(QByteArray::fromStdString(storePath_))));
+}
+
+QString bookProtectedMeanwhileText()
+{
+    return QStringLiteral("密码本已被另一个程序加密保护，请重新登录后再操作。");
 }
 
 bool MainWindow::refuseDamagedStore()

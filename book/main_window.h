@@ -159,4 +159,7 @@ private:
     bool damaged_ = false;
 };
 
+// Said when the signed-in user's book was protected by another program since the sign-in.
+QString bookProtectedMeanwhileText();
+
 }  // namespace book

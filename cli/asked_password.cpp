@@ -4,6 +4,7 @@
 #include "cli/command.h"
 #include "cli/console.h"
 #include "cli/password_generator.h"
+#include "cli/words.h"
 
 namespace cli {
 
@@ -47,6 +48,15 @@ int AskedPassword::get(Context& cx, const QCommandLineParser& parser, std::strin
         cx.io.err(tr("The two passwords differ; nothing changed"));
         return kBadInput;
     }
+    if (first->contains(QChar(0))) {
+        cx.io.err(tr("The password holds a NUL character, which the book cannot keep; nothing changed"));
+        return kBadInput;
+    }
+    // An unset variable in a script must not wipe a password (edit) any more than add stores none.
+    if (first->isEmpty()) {
+        cx.io.err(Words::emptyPassword());
+        return kBadInput;
+    }
     password = first->toStdString();
     return kDone;
 }
@@ -57,6 +67,10 @@ int AskedPassword::newSignInPassword(Context& cx, std::string& password, std::st
     const std::optional<QString> second = first ? cx.io.askSecret(tr("Repeat the new password: ")) : std::nullopt;
     if (!second) {
         cx.io.err(tr("No password given; nothing changed"));
+        return kBadInput;
+    }
+    if (first->contains(QChar(0)) || second->contains(QChar(0))) {
+        cx.io.err(tr("The password holds a NUL character, which the book cannot keep; nothing changed"));
         return kBadInput;
     }
     password = first->toStdString();

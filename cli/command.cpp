@@ -123,6 +123,10 @@ int Command::run(Context& cx, const QStringList& words)
     if (given > arguments_.size())
         return usageError(cx, tr("Unexpected argument “%1”; see “vorbel-cli %2 --help”")
                                   .arg(parser.positionalArguments().at(arguments_.size()), name_));
+    // An empty ENTRY would name every entry whose note is empty (a script's unset variable).
+    for (qsizetype i = 0; i < given; ++i)
+        if (arguments_.at(i).name == QStringLiteral("ENTRY") && parser.positionalArguments().at(i).isEmpty())
+            return usageError(cx, tr("ENTRY must not be empty; see “vorbel-cli %1 --help”").arg(name_));
     return execute(cx, parser);
 }
 
@@ -150,18 +154,27 @@ int StoreCommand::execute(Context& cx, const QCommandLineParser& parser)
         return kStoreTrouble;
     }
     // No restore replaces the file under this command.
-    store::backup::holdStore(path);
+    if (!store::backup::holdStore(path) && store::backup::restoreRunning(path)) {
+        cx.io.err(tr("A restore of %1 is running; try again when it has ended").arg(session.storePath));
+        return kStoreTrouble;
+    }
     {
         const store::LockWait wait;
         if (!session.connection.open(path, store::kDatabasePassword)) {
             const store::Failure f = session.connection.lastFailure();
+            // A file whose first page no key of ours opens is another program's, not a damaged store.
+            if (f == store::Failure::Damaged && store::backup::checkStore(path, store::backup::Depth::Quick).health
+                                                    == store::backup::Health::NotAStore) {
+                cx.io.err(Words::notAStore(session.storePath, path));
+                return kStoreTrouble;
+            }
             const accounts::Outcome why = f == store::Failure::Busy      ? accounts::Outcome::Busy
                                           : f == store::Failure::Damaged ? accounts::Outcome::Damaged
                                                                          : accounts::Outcome::Unreadable;
             return fail(cx.io, why, session);
         }
     }
-    if (changesStore() && session.connection.isReadOnly()) return fail(cx.io, accounts::Outcome::ReadOnly, session);
+    if (changesStoreWith(parser) && session.connection.isReadOnly()) return fail(cx.io, accounts::Outcome::ReadOnly, session);
     return executeOnStore(cx, session, parser);
 }
 

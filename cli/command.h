@@ -99,6 +99,8 @@ public:
 protected:
     // A command that changes the store refuses a store it cannot write before asking anything.
     virtual bool changesStore() const { return false; }
+    // The same, where the options decide (a dry run changes nothing).
+    virtual bool changesStoreWith(const QCommandLineParser&) const { return changesStore(); }
     virtual int executeOnStore(Context& cx, Session& session, const QCommandLineParser& parser) = 0;
 
 private:

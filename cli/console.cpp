@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/console.h"
 
+#include "cli/command.h"
+
+#include <QCoreApplication>
+
 #include <cerrno>
+#include <cstring>
 #include <csignal>
 #include <cstdio>
 
@@ -24,22 +29,35 @@ void restoreTerminalAndDie(int signal)
     std::raise(signal);
 }
 
-void writeAll(int fd, const char* data, size_t size)
+// Every signal whose default action ends the program and that a user or a parent may send while
+// a password is typed.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+                                  SIGPIPE, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ};
+
+// 0 when all was written, else the errno of the failed write.
+int writeAll(int fd, const char* data, size_t size)
 {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return;
+            return errno;
         }
+        if (n == 0) return EIO;
         data += n;
         size -= static_cast<size_t>(n);
     }
+    return 0;
 }
 
 }  // namespace
 
-Console::Console() : interactive_(::isatty(STDIN_FILENO) == 1) {}
+Console::Console() : interactive_(::isatty(STDIN_FILENO) == 1)
+{
+    // A closed reader is a failed write like any other: told, with its status, rather than the
+    // program ending silently halfway through (after an entry is stored, before it is shown).
+    std::signal(SIGPIPE, SIG_IGN);
+}
 
 Console::~Console()
 {
@@ -63,14 +81,35 @@ void Console::err(const QString& line)
     // Data asked so far comes first, as it would on a terminal.
     flush();
     const std::string bytes = line.toStdString() + '\n';
-    writeAll(STDERR_FILENO, bytes.data(), bytes.size());
+    if (const int e = writeAll(STDERR_FILENO, bytes.data(), bytes.size()); e != 0 && errFailure_ == 0) errFailure_ = e;
 }
 
-void Console::flush()
+bool Console::flush()
 {
-    if (outBuffer_.empty()) return;
-    writeAll(STDOUT_FILENO, outBuffer_.data(), outBuffer_.size());
-    outBuffer_.clear();
+    if (!outBuffer_.empty()) {
+        // After one failure the rest is dropped: a later part must not follow a hole.
+        if (outFailure_ == 0) outFailure_ = writeAll(STDOUT_FILENO, outBuffer_.data(), outBuffer_.size());
+        wroteOut_ = true;
+        outBuffer_.clear();
+    }
+    return outFailure_ == 0;
+}
+
+int Console::finish(int status)
+{
+    flush();
+    // A file on a full disk (or a network folder) may take the bytes and fail only when they are
+    // kept; a pipe or a terminal has nothing to keep and says so (EINVAL), which is no failure.
+    if (outFailure_ == 0 && wroteOut_ && ::fsync(STDOUT_FILENO) != 0
+        && (errno == ENOSPC || errno == EIO || errno == EDQUOT))
+        outFailure_ = errno;
+    if (outFailure_ != 0) {
+        err(QCoreApplication::translate("Console", "Cannot write to standard output: %1")
+                .arg(QString::fromLocal8Bit(std::strerror(outFailure_))));
+        return status == kBadInput ? kBadInput : kStoreTrouble;
+    }
+    if (errFailure_ != 0) return status == kBadInput ? kBadInput : kStoreTrouble;
+    return status;
 }
 
 std::optional<QString> Console::askSecret(const QString& prompt)
@@ -94,9 +133,7 @@ std::optional<QString> Console::readLine(const QString& prompt, bool secret)
             struct termios quiet = savedTerminal;
             quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
             quiet.c_lflag |= ECHONL;
-            std::signal(SIGINT, restoreTerminalAndDie);
-            std::signal(SIGTERM, restoreTerminalAndDie);
-            std::signal(SIGHUP, restoreTerminalAndDie);
+            for (const int s : kEndingSignals) std::signal(s, restoreTerminalAndDie);
             std::signal(SIGTSTP, SIG_IGN);
             terminalChanged = 1;
             echoOff = ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
@@ -120,15 +157,14 @@ std::optional<QString> Console::readLine(const QString& prompt, bool secret)
     if (echoOff) {
         ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedTerminal);
         terminalChanged = 0;
-        std::signal(SIGINT, SIG_DFL);
-        std::signal(SIGTERM, SIG_DFL);
-        std::signal(SIGHUP, SIG_DFL);
+        for (const int s : kEndingSignals) std::signal(s, s == SIGPIPE ? SIG_IGN : SIG_DFL);
         std::signal(SIGTSTP, SIG_DFL);
     }
     // A last line without its line end still counts; nothing at all does not.
     if (ended && line.empty()) return std::nullopt;
-    // A line typed on a terminal that sends CR LF (a serial line, some Windows pipes).
-    if (!line.empty() && line.back() == '\r' && interactive_) line.pop_back();
+    // CR LF from a Windows editor, a here-document saved there or a serial terminal: the CR is
+    // never part of a password or a name.
+    if (!line.empty() && line.back() == '\r') line.pop_back();
     return QString::fromStdString(line);
 }
 

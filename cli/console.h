@@ -17,7 +17,8 @@ public:
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
 
-    // Written as UTF-8 as they come; out() is flushed at exit.
+    // Written as UTF-8 as they come; out() is flushed at exit. A failed write is remembered, and
+    // what follows it on standard output is dropped.
     void out(const QString& text);
     void outBytes(const std::string& bytes);
     void err(const QString& line);  // one line; the newline is added here
@@ -32,13 +33,20 @@ public:
     std::optional<QString> askSecret(const QString& prompt);
     std::optional<QString> askLine(const QString& prompt);
 
-    void flush();
+    // False once anything meant for standard output could not be written.
+    bool flush();
+    // The final flush: the exit status `status` becomes kStoreTrouble (kBadInput stays) when
+    // anything could not be written, said on standard error while that can still be written.
+    int finish(int status);
 
 private:
     std::optional<QString> readLine(const QString& prompt, bool secret);
 
     bool interactive_ = false;
     std::string outBuffer_;
+    int outFailure_ = 0;  // errno of the first failed write to standard output
+    int errFailure_ = 0;  // the same for standard error
+    bool wroteOut_ = false;
 };
 
 }  // namespace cli

@@ -101,6 +101,12 @@ int loadEntries(Context& cx, Session& session, std::vector<accounts::Entry>& ent
 const accounts::Entry* EntryWords::resolve(Console& io, const std::vector<accounts::Entry>& entries,
                                            const QString& named, int* status)
 {
+    // "" would name every entry whose note (or account) is empty: a script's unset variable.
+    if (named.isEmpty()) {
+        io.err(tr("ENTRY must not be empty: name an entry by its number, account or note"));
+        *status = kBadInput;
+        return nullptr;
+    }
     const EntryMatch m = findEntry(entries, named);
     if (m.found.size() == 1) return m.found.front();
     if (m.found.empty()) {

@@ -73,6 +73,40 @@ Leading readLeading(int argc, char** argv)
     return l;
 }
 
+int runCommand(cli::Console& io, const Leading& leading, const QStringList& all,
+               const std::vector<std::unique_ptr<cli::Command>>& commands)
+{
+    if (leading.storeWithoutFile) {
+        io.err(Main::storeWithoutFile());
+        return cli::kBadInput;
+    }
+    if (leading.version) {
+        io.out(QStringLiteral("vorbel-cli 5.0\n"));
+        return cli::kDone;
+    }
+    if (leading.commandAt < 0) {
+        if (leading.help) {
+            io.out(Main::help(commands));
+            return cli::kDone;
+        }
+        io.err(Main::missing());
+        return cli::kBadInput;
+    }
+    const QString name = all.value(leading.commandAt);
+    for (const auto& c : commands) {
+        if (c->name() != name) continue;
+        if (leading.help) {
+            io.out(c->help());
+            return cli::kDone;
+        }
+        cli::Context cx{io, leading.storeFile};
+        const int status = c->run(cx, all.mid(leading.commandAt + 1));
+        return status;
+    }
+    io.err(Main::unknown(name));
+    return cli::kBadInput;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -132,34 +166,6 @@ int main(int argc, char** argv)
         std::_Exit(cli::kStoreTrouble);
     });
     const auto commands = cli::allCommands();
-    if (leading.storeWithoutFile) {
-        io.err(Main::storeWithoutFile());
-        return cli::kBadInput;
-    }
-    if (leading.version) {
-        io.out(QStringLiteral("vorbel-cli 5.0\n"));
-        return cli::kDone;
-    }
-    if (leading.commandAt < 0) {
-        if (leading.help) {
-            io.out(Main::help(commands));
-            return cli::kDone;
-        }
-        io.err(Main::missing());
-        return cli::kBadInput;
-    }
-    const QString name = all.value(leading.commandAt);
-    for (const auto& c : commands) {
-        if (c->name() != name) continue;
-        if (leading.help) {
-            io.out(c->help());
-            return cli::kDone;
-        }
-        cli::Context cx{io, leading.storeFile};
-        const int status = c->run(cx, all.mid(leading.commandAt + 1));
-        io.flush();
-        return status;
-    }
-    io.err(Main::unknown(name));
-    return cli::kBadInput;
+    // Every outcome passes the final flush: what could not be written changes the status.
+    return io.finish(runCommand(io, leading, all, commands));
 }

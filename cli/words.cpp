@@ -5,6 +5,7 @@
 #include "cli/console.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace cli {
 
@@ -56,7 +57,7 @@ QString Words::text(Outcome outcome, const Session& session, const QString& entr
     case Outcome::EmptyName:
         return tr("The account must not be empty");
     case Outcome::EmptyPassword:
-        return tr("The password must not be empty");
+        return emptyPassword();
     case Outcome::PasswordsDiffer:
         return tr("The two passwords differ");
     case Outcome::NameTaken:
@@ -85,12 +86,29 @@ QString Words::nameRefused(store::NameCheck reason)
 {
     if (reason == store::NameCheck::NotIdentifier)
         return tr("A user name takes letters, digits and underscores only, and does not begin with a digit");
+    if (reason == store::NameCheck::Invisible)
+        return tr("A user name needs at least one visible character; fillers such as U+3164 show nothing");
     return tr("That user name is reserved by the system");
+}
+
+QString Words::emptyPassword()
+{
+    return tr("The password must not be empty");
 }
 
 QString Words::storeMissing(const QString& path)
 {
     return tr("No store at %1").arg(QDir::toNativeSeparators(path));
+}
+
+QString Words::notAStore(const QString& path, const std::string& nativePath)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    QFile file(QString::fromStdString(nativePath));
+    // Only an unencrypted SQLite database starts with its format's name; a store starts with salt.
+    if (file.open(QIODevice::ReadOnly) && file.read(16) == QByteArray("SQLite format 3", 16))
+        return tr("%1 is a plain SQLite database, not a store of this program").arg(shown);
+    return tr("%1 is not a store of this program (another program's file, or one keyed or formatted otherwise)").arg(shown);
 }
 
 int fail(Console& io, Outcome outcome, const Session& session, const QString& entry)

@@ -20,6 +20,9 @@ public:
     static QString text(accounts::Outcome outcome, const Session& session, const QString& entry = {});
     static QString nameRefused(store::NameCheck reason);
     static QString storeMissing(const QString& path);
+    static QString emptyPassword();
+    // A file that opens as no store of this program: a plain SQLite database, another key or format.
+    static QString notAStore(const QString& path, const std::string& nativePath);
 };
 
 // Says the outcome on standard error and gives its exit status.

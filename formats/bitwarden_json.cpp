@@ -28,24 +28,12 @@ QString notALogin(int type)
     }
 }
 
-// A JSON value as text: strings as they are, numbers and booleans as JSON writes them.
-QString textOf(const QJsonValue& v)
-{
-    if (v.isString())
-        return v.toString();
-    if (v.isBool())
-        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    if (v.isDouble())
-        return QString::number(v.toDouble(), 'g', 17);
-    return {};
-}
-
 // The item's custom fields as "name: value" lines.
 void addFields(std::vector<QString>& parts, const QJsonObject& item)
 {
     for (const QJsonValue& f : item.value(u"fields").toArray()) {
         const QJsonObject field = f.toObject();
-        parts.push_back(fieldLine(textOf(field.value(u"name")), textOf(field.value(u"value"))));
+        parts.push_back(fieldLine(jsonText(field.value(u"name")), jsonText(field.value(u"value"))));
     }
 }
 
@@ -68,25 +56,25 @@ Reading readBitwardenJson(const QByteArray& bytes, const Options& options)
     }
     for (const QJsonValue& v : root.value(u"items").toArray()) {
         const QJsonObject item = v.toObject();
-        const int type = item.value(u"type").toInt();
-        const QString name = textOf(item.value(u"name"));
+        const int type = jsonInt(item.value(u"type"));
+        const QString name = jsonText(item.value(u"name"));
         if (type == 2) {
-            std::vector<QString> parts{textOf(item.value(u"notes"))};
+            std::vector<QString> parts{jsonText(item.value(u"notes"))};
             addFields(parts, item);
             r.addNote({QString(), QString(), joinNote(parts)}, name);
             continue;
         }
         if (type == 3 && options.includeCards) {
             const QJsonObject card = item.value(u"card").toObject();
-            const QString month = textOf(card.value(u"expMonth")), year = textOf(card.value(u"expYear"));
-            std::vector<QString> parts{name, textOf(item.value(u"notes")),
-                                       fieldLine(QStringLiteral("Cardholder"), textOf(card.value(u"cardholderName"))),
-                                       fieldLine(QStringLiteral("Brand"), textOf(card.value(u"brand"))),
+            const QString month = jsonText(card.value(u"expMonth")), year = jsonText(card.value(u"expYear"));
+            std::vector<QString> parts{name, jsonText(item.value(u"notes")),
+                                       fieldLine(QStringLiteral("Cardholder"), jsonText(card.value(u"cardholderName"))),
+                                       fieldLine(QStringLiteral("Brand"), jsonText(card.value(u"brand"))),
                                        fieldLine(QStringLiteral("Expires"),
                                                  month.isEmpty() || year.isEmpty() ? month + year : month + u'/' + year),
-                                       fieldLine(QStringLiteral("Security code"), textOf(card.value(u"code")))};
+                                       fieldLine(QStringLiteral("Security code"), jsonText(card.value(u"code")))};
             addFields(parts, item);
-            r.add({name, textOf(card.value(u"number")), joinNote(parts)}, {name, {}});
+            r.add({name, jsonText(card.value(u"number")), joinNote(parts)}, {name, {}});
             continue;
         }
         if (type != 1) {
@@ -97,14 +85,14 @@ Reading readBitwardenJson(const QByteArray& bytes, const Options& options)
         std::vector<QString> parts{name};
         QString address;
         for (const QJsonValue& u : login.value(u"uris").toArray()) {
-            parts.push_back(textOf(u.toObject().value(u"uri")));
+            parts.push_back(jsonText(u.toObject().value(u"uri")));
             if (address.isEmpty())
                 address = parts.back();
         }
-        parts.push_back(textOf(item.value(u"notes")));
+        parts.push_back(jsonText(item.value(u"notes")));
         addFields(parts, item);
-        parts.push_back(fieldLine(QStringLiteral("TOTP"), textOf(login.value(u"totp"))));
-        r.add({textOf(login.value(u"username")), textOf(login.value(u"password")), joinNote(parts)}, {name, address});
+        parts.push_back(fieldLine(QStringLiteral("TOTP"), jsonText(login.value(u"totp"))));
+        r.add({jsonText(login.value(u"username")), jsonText(login.value(u"password")), joinNote(parts)}, {name, address});
     }
     return r;
 }

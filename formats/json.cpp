@@ -39,7 +39,7 @@ Reading readJson(const QByteArray& bytes)
     }
     for (const QJsonValue& v : doc.array()) {
         const QJsonObject o = v.toObject();
-        Record rec{o.value(u"account").toString(), o.value(u"password").toString(), o.value(u"note").toString()};
+        Record rec{jsonText(o.value(u"account")), jsonText(o.value(u"password")), jsonText(o.value(u"note"))};
         const QString title = titleOf(rec);
         r.add(std::move(rec), {title, {}});
     }

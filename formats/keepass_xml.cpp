@@ -27,7 +27,7 @@ public:
                 r_.fail(int(xml_.lineNumber()), QCoreApplication::translate("formats", "not a KeePass XML file (no KeePassFile element)"));
             return finish();
         }
-        while (xml_.readNextStartElement()) {
+        while (r_.ok() && xml_.readNextStartElement()) {
             if (xml_.name() == u"Meta")
                 meta();
             else if (xml_.name() == u"Root")
@@ -62,7 +62,7 @@ private:
 
     void root()
     {
-        while (xml_.readNextStartElement()) {
+        while (r_.ok() && xml_.readNextStartElement()) {
             if (xml_.name() == u"Group")
                 group(false, 0);
             else
@@ -70,9 +70,18 @@ private:
         }
     }
 
+    // Groups are read by recursion, one frame each: a file nested deeper than any real database
+    // is refused before the stack runs out.
+    static constexpr int kDeepestGroups = 1000;
+
     // `depth` 0 is the root group, whose name the path leaves out, as KeePassXC's CSV gives it.
     void group(bool inBin, int depth)
     {
+        if (depth >= kDeepestGroups) {
+            r_.fail(int(xml_.lineNumber()), QCoreApplication::translate("formats", "groups are nested more than %1 deep")
+                                                .arg(kDeepestGroups));
+            return;
+        }
         const qsizetype pathLength = path_.size();
         while (r_.ok() && xml_.readNextStartElement()) {
             if (xml_.name() == u"UUID") {

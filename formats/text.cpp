@@ -9,78 +9,294 @@ namespace formats {
 
 namespace {
 
-bool startsWith(const QByteArray& b, const char* prefix, qsizetype n)
+bool startsWith(QByteArrayView b, const char* prefix, qsizetype n)
 {
-    return b.size() >= n && std::equal(prefix, prefix + n, b.constData());
+    return b.size() >= n && std::equal(prefix, prefix + n, b.data());
 }
 
-// The decoder the bytes ask for, and how many bytes of BOM it starts after.
-Encoding detect(const QByteArray& bytes, qsizetype* bomSize)
+QString tr(const char* text)
 {
-    if (startsWith(bytes, "\xEF\xBB\xBF", 3)) {
-        *bomSize = 3;
+    return QCoreApplication::translate("formats", text);
+}
+
+int lineAt(QByteArrayView bytes, qsizetype offset)
+{
+    return int(bytes.first(offset).count('\n')) + 1;
+}
+
+// The offset of the first byte that does not belong to well-formed UTF-8 (no overlong forms, no
+// surrogates, nothing past U+10FFFF), or -1.
+qsizetype firstInvalidUtf8(QByteArrayView b)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(b.data());
+    const qsizetype n = b.size();
+    for (qsizetype i = 0; i < n;) {
+        const unsigned c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int more = 0;
+        unsigned low = 0x80, high = 0xBF; // the range of the second byte
+        if (c >= 0xC2 && c <= 0xDF) {
+            more = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            more = 2;
+            if (c == 0xE0)
+                low = 0xA0;
+            if (c == 0xED)
+                high = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more = 3;
+            if (c == 0xF0)
+                low = 0x90;
+            if (c == 0xF4)
+                high = 0x8F;
+        } else {
+            return i;
+        }
+        if (i + more >= n || p[i + 1] < low || p[i + 1] > high)
+            return i;
+        for (int k = 2; k <= more; ++k)
+            if (p[i + k] < 0x80 || p[i + k] > 0xBF)
+                return i;
+        i += more + 1;
+    }
+    return -1;
+}
+
+qsizetype firstLoneSurrogate(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return i;
+    }
+    return -1;
+}
+
+// GB18030's byte structure, and how much of it is the GB2312 area (both bytes 0xA1 and up) where
+// nearly every character of ordinary Chinese text lies. Latin-1 text read as GB18030 gives pairs
+// of an accented letter and an ASCII letter, rare characters outside that area.
+struct Gb18030Scan {
+    qsizetype firstInvalid = -1;
+    qsizetype firstRare = -1;
+    qsizetype common = 0, rare = 0;
+    bool plausible() const { return firstInvalid < 0 && common > 0 && rare <= common; }
+};
+
+Gb18030Scan scanGb18030(QByteArrayView b)
+{
+    Gb18030Scan s;
+    const auto* p = reinterpret_cast<const unsigned char*>(b.data());
+    const qsizetype n = b.size();
+    const auto lead = [](unsigned c) { return c >= 0x81 && c <= 0xFE; };
+    const auto digit = [](unsigned c) { return c >= 0x30 && c <= 0x39; };
+    for (qsizetype i = 0; i < n;) {
+        const unsigned c = p[i];
+        if (c < 0x80) {
+            ++i;
+        } else if (!lead(c) || i + 1 >= n) {
+            s.firstInvalid = i;
+            return s;
+        } else if (digit(p[i + 1])) {
+            if (i + 3 >= n || !lead(p[i + 2]) || !digit(p[i + 3])) {
+                s.firstInvalid = i;
+                return s;
+            }
+            ++s.common;
+            i += 4;
+        } else if ((p[i + 1] >= 0x40 && p[i + 1] <= 0x7E) || (p[i + 1] >= 0x80 && p[i + 1] <= 0xFE)) {
+            if (c >= 0xA1 && p[i + 1] >= 0xA1) {
+                ++s.common;
+            } else {
+                if (s.rare++ == 0)
+                    s.firstRare = i;
+            }
+            i += 2;
+        } else {
+            s.firstInvalid = i;
+            return s;
+        }
+    }
+    return s;
+}
+
+// The encoding a BOM at the start names, and the BOM's length; nullopt without one.
+std::optional<Encoding> bomOf(QByteArrayView b, qsizetype* size)
+{
+    if (startsWith(b, "\xEF\xBB\xBF", 3)) {
+        *size = 3;
         return Encoding::Utf8Bom;
     }
-    *bomSize = 2;
-    if (startsWith(bytes, "\xFF\xFE", 2))
+    *size = 2;
+    if (startsWith(b, "\xFF\xFE", 2))
         return Encoding::Utf16LE;
-    if (startsWith(bytes, "\xFE\xFF", 2))
+    if (startsWith(b, "\xFE\xFF", 2))
         return Encoding::Utf16BE;
-    *bomSize = 0;
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString probe = utf8.decode(bytes); // the decoder runs when its result is taken
-    return utf8.hasError() ? Encoding::Gb18030 : Encoding::Utf8;
+    *size = 0;
+    return std::nullopt;
+}
+
+// The encoding to read with and the bytes of BOM it starts after.
+Encoding choose(QByteArrayView bytes, std::optional<Encoding> asked, qsizetype* skip)
+{
+    *skip = 0;
+    qsizetype bomSize = 0;
+    const std::optional<Encoding> bom = bomOf(bytes, &bomSize);
+    if (!asked) {
+        if (bom) {
+            *skip = bomSize;
+            return *bom;
+        }
+        return firstInvalidUtf8(bytes) < 0 ? Encoding::Utf8 : Encoding::Gb18030;
+    }
+    switch (*asked) {
+    case Encoding::Utf8:
+    case Encoding::Utf8Bom:
+        if (bom == Encoding::Utf8Bom) {
+            *skip = bomSize;
+            return Encoding::Utf8Bom;
+        }
+        return Encoding::Utf8;
+    case Encoding::Utf16LE:
+    case Encoding::Utf16BE:
+        if (bom == Encoding::Utf16LE || bom == Encoding::Utf16BE) {
+            *skip = bomSize;
+            return *bom;
+        }
+        return *asked;
+    case Encoding::Gb18030:
+        if (startsWith(bytes, "\x84\x31\x95\x33", 4))
+            *skip = 4;
+        return Encoding::Gb18030;
+    case Encoding::Latin1:
+        return Encoding::Latin1;
+    }
+    return *asked;
+}
+
+void fail(Text& t, int line, const QString& why)
+{
+    t.error = why;
+    t.line = line;
+}
+
+void decodeUtf16(Text& t, QByteArrayView body)
+{
+    QStringDecoder d(t.encoding == Encoding::Utf16LE ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+                     QStringDecoder::Flag::Stateless);
+    t.text = d.decode(body);
+    // The decoder passes a lone surrogate through; it would become "?" on the way into the book.
+    const qsizetype lone = firstLoneSurrogate(t.text);
+    if (d.hasError() || body.size() % 2 || lone >= 0)
+        fail(t, lone >= 0 ? int(QStringView(t.text).left(lone).count(u'\n')) + 1 : 0,
+             tr("the file starts as UTF-16 text but is not valid UTF-16"));
+}
+
+void decodeGb18030(Text& t, QByteArrayView body, bool asked)
+{
+    const Gb18030Scan scan = scanGb18030(body);
+    if (!asked && !scan.plausible()) {
+        // Neither UTF-8 nor Chinese text: Latin-1 would come out as rare characters (müller as
+        // m黮ler), so the user is asked to name the encoding instead.
+        const qsizetype at = firstInvalidUtf8(body);
+        fail(t, lineAt(body, at < 0 ? 0 : at), tr("the file is neither UTF-8 nor GB18030 (GBK) text"));
+        t.encodingUnknown = true;
+        return;
+    }
+    if (scan.firstInvalid >= 0) {
+        fail(t, lineAt(body, scan.firstInvalid), tr("the file is not GB18030 (GBK) text"));
+        return;
+    }
+    QStringDecoder d("GB18030", QStringDecoder::Flag::Stateless);
+    if (!d.isValid()) {
+        fail(t, 0, tr("the file is not UTF-8, and this system cannot read GB18030"));
+        return;
+    }
+    t.text = d.decode(body);
+    if (d.hasError())
+        fail(t, 0, tr("the file is not GB18030 (GBK) text"));
 }
 
 } // namespace
 
-Text decode(const QByteArray& bytes)
+Text decode(const QByteArray& bytes, std::optional<Encoding> asked)
 {
     Text t;
-    qsizetype bom = 0;
-    t.encoding = detect(bytes, &bom);
-    const QByteArrayView body = QByteArrayView(bytes).sliced(bom);
+    qsizetype skip = 0;
+    t.encoding = choose(bytes, asked, &skip);
+    const QByteArrayView body = QByteArrayView(bytes).sliced(skip);
+    const bool wide = t.encoding == Encoding::Utf16LE || t.encoding == Encoding::Utf16BE;
     // A NUL is in no text file of any format read here: a database or an archive was given.
-    const qsizetype nul = t.encoding == Encoding::Utf16LE || t.encoding == Encoding::Utf16BE ? -1 : body.indexOf('\0');
+    const qsizetype nul = wide ? -1 : body.indexOf('\0');
     if (nul >= 0) {
-        t.error = QCoreApplication::translate("formats", "the file is not text (it holds a NUL character)");
-        t.line = int(body.first(nul).count('\n')) + 1;
+        fail(t, lineAt(body, nul), tr("the file is not text (it holds a NUL character)"));
         return t;
     }
     switch (t.encoding) {
     case Encoding::Utf8:
     case Encoding::Utf8Bom:
-        t.text = QString::fromUtf8(body);
+        if (const qsizetype bad = firstInvalidUtf8(body); bad >= 0)
+            fail(t, lineAt(body, bad), t.encoding == Encoding::Utf8Bom
+                                           ? tr("the file starts with a UTF-8 BOM but is not UTF-8 text")
+                                           : tr("the file is not UTF-8 text"));
+        else
+            t.text = QString::fromUtf8(body);
         break;
     case Encoding::Utf16LE:
-    case Encoding::Utf16BE: {
-        QStringDecoder d(t.encoding == Encoding::Utf16LE ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
-                         QStringDecoder::Flag::Stateless);
-        t.text = d.decode(body);
-        if (d.hasError() || body.size() % 2)
-            t.error = QCoreApplication::translate("formats", "the file starts as UTF-16 text but is not valid UTF-16");
+    case Encoding::Utf16BE:
+        decodeUtf16(t, body);
         break;
-    }
-    case Encoding::Gb18030: {
-        QStringDecoder d("GB18030", QStringDecoder::Flag::Stateless);
-        if (!d.isValid()) {
-            t.error = QCoreApplication::translate("formats", "the file is not UTF-8, and this system cannot read GB18030");
-            break;
-        }
-        t.text = d.decode(body);
-        if (d.hasError())
-            t.error = QCoreApplication::translate("formats", "the file is neither UTF-8 nor GB18030 (GBK) text");
+    case Encoding::Gb18030:
+        decodeGb18030(t, body, asked.has_value());
         break;
-    }
+    case Encoding::Latin1:
+        t.text = QString::fromLatin1(body);
+        break;
     }
     const qsizetype nulChar = t.error.isEmpty() ? t.text.indexOf(QChar(0)) : -1;
-    if (nulChar >= 0) {
-        t.error = QCoreApplication::translate("formats", "the file is not text (it holds a NUL character)");
-        t.line = int(QStringView(t.text).left(nulChar).count(u'\n')) + 1;
-    }
+    if (nulChar >= 0)
+        fail(t, int(QStringView(t.text).left(nulChar).count(u'\n')) + 1, tr("the file is not text (it holds a NUL character)"));
     if (!t.error.isEmpty())
         t.text.clear();
     return t;
+}
+
+std::optional<Encoding> encodingNamed(const QString& name)
+{
+    const QString n = name.toLower().remove(u'-').remove(u'_');
+    if (n == u"utf8")
+        return Encoding::Utf8;
+    if (n == u"gb18030" || n == u"gbk")
+        return Encoding::Gb18030;
+    if (n == u"utf16" || n == u"utf16le")
+        return Encoding::Utf16LE;
+    if (n == u"utf16be")
+        return Encoding::Utf16BE;
+    if (n == u"latin1" || n == u"iso88591")
+        return Encoding::Latin1;
+    return std::nullopt;
+}
+
+QString encodingName(Encoding encoding)
+{
+    switch (encoding) {
+    case Encoding::Utf8:
+    case Encoding::Utf8Bom:
+        return QStringLiteral("UTF-8");
+    case Encoding::Utf16LE:
+        return QStringLiteral("UTF-16LE");
+    case Encoding::Utf16BE:
+        return QStringLiteral("UTF-16BE");
+    case Encoding::Gb18030:
+        return QStringLiteral("GB18030");
+    case Encoding::Latin1:
+        return QStringLiteral("Latin-1");
+    }
+    return {};
 }
 
 QByteArray encode(const QString& text, Output output)

@@ -17,6 +17,8 @@ QString unusableNameText(store::NameCheck check)
 {
     if (check == store::NameCheck::NotIdentifier)
         return QStringLiteral("用户名只能由汉字、字母、数字和下划线组成，且不能以数字开头，请重新输入");
+    if (check == store::NameCheck::Invisible)
+        return QStringLiteral("用户名中至少要有一个看得见的字符，请重新输入");
     return QStringLiteral("此用户名为系统保留字，请重新输入");
 }
 

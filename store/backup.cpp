@@ -51,6 +51,88 @@ std::string namePart(const std::string& path)
     return sep == std::string::npos ? path : path.substr(sep + 1);
 }
 
+// "management-" for management.mdb: the copies of each store in a folder carry its own name, so
+// two stores side by side never write the same copy.
+std::string prefixOf(const std::string& storePath)
+{
+    const std::string name = namePart(storePath);
+    const auto dot = name.find_last_of('.');
+    return (dot == std::string::npos || dot == 0 ? name : name.substr(0, dot)) + "-";
+}
+
+std::string suffixOf(const std::string& storePath)
+{
+    const std::string name = namePart(storePath);
+    const auto dot = name.find_last_of('.');
+    return dot == std::string::npos || dot == 0 ? kSuffix : name.substr(dot);
+}
+
+std::string datedNameWith(const std::string& prefix, const std::string& suffix, std::time_t when)
+{
+    std::tm day {};
+    localtime_r(&when, &day);
+    char date[32];
+    std::snprintf(date, sizeof date, "%04d-%02d-%02d", day.tm_year + 1900, day.tm_mon + 1, day.tm_mday);
+    return prefix + date + suffix;
+}
+
+bool isDatedNameWith(const std::string& prefix, const std::string& suffix, const std::string& fileName)
+{
+    // <prefix>YYYY-MM-DD<suffix>
+    if (fileName.size() != prefix.size() + 10 + suffix.size() || fileName.compare(0, prefix.size(), prefix) != 0
+        || fileName.compare(fileName.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    const std::string date = fileName.substr(prefix.size(), 10);
+    for (std::size_t i = 0; i < date.size(); ++i) {
+        const bool dash = i == 4 || i == 7;
+        if (dash ? date[i] != '-' : (date[i] < '0' || date[i] > '9'))
+            return false;
+    }
+    return true;
+}
+
+// The path as the file system resolves it: a store reached through a symbolic link is restored,
+// locked and backed up where it really is. The path as given when it cannot be resolved.
+std::string resolvedPath(const std::string& path)
+{
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real == nullptr)
+        return path;
+    std::string out = real;
+    std::free(real);
+    return out;
+}
+
+// A copy under way holds its new file with an exclusive flock; one whose program died holds
+// none. Such leftovers of copies to `target` (".<name>.XXXXXX" and its journal) are removed.
+void removeDeadCopies(const std::string& target)
+{
+    const std::string folder = folderPart(target);
+    const std::string start = "." + namePart(target) + ".";
+    DIR* d = ::opendir(folder.c_str());
+    if (d == nullptr)
+        return;
+    std::vector<std::string> dead;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.size() != start.size() + 6 || name.compare(0, start.size(), start) != 0)
+            continue;
+        const std::string path = folder + "/" + name;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            dead.push_back(path);
+        ::close(fd);
+    }
+    ::closedir(d);
+    for (const std::string& path : dead) {
+        ::unlink(path.c_str());
+        ::unlink((path + "-journal").c_str());
+    }
+}
+
 Health healthOf(int code)
 {
     switch (code & 0xff) {
@@ -279,15 +361,21 @@ Copy copyStore(const std::string& storePath, const std::string& target, std::opt
         }
     }
 
-    // The new file is ours alone from the start (mkstemp makes it 0600, whatever the umask).
+    removeDeadCopies(target);
+    // The new file is ours alone from the start (mkstemp makes it 0600, whatever the umask), and
+    // held with a flock until it is in place, which tells a live copy from one cut short.
     std::string temp = folderPart(target) + "/." + namePart(target) + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
         const int e = errno;
         return fail(failureOfErrno(e), std::strerror(e));
     }
     ::fchmod(fd, 0600);
-    ::close(fd);
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    struct Held {
+        int fd;
+        ~Held() { ::close(fd); }
+    } tempHeld{fd};
 
     // Keyed with the store's own raw key: its salt too, so no key derivation runs for it, and
     // the copy opens with the password wherever the store does.
@@ -347,33 +435,27 @@ std::string folderOf(const std::string& storePath)
 
 std::string datedName(std::time_t when)
 {
-    std::tm day {};
-    localtime_r(&when, &day);
-    char name[64];
-    std::snprintf(name, sizeof name, "%s%04d-%02d-%02d%s", kPrefix, day.tm_year + 1900, day.tm_mon + 1, day.tm_mday,
-                  kSuffix);
-    return name;
+    return datedNameWith(kPrefix, kSuffix, when);
+}
+
+std::string datedName(const std::string& storePath, std::time_t when)
+{
+    return datedNameWith(prefixOf(storePath), suffixOf(storePath), when);
 }
 
 std::string datedPath(const std::string& storePath, std::time_t when)
 {
-    return folderOf(storePath) + "/" + datedName(when);
+    return folderOf(storePath) + "/" + datedName(storePath, when);
 }
 
 bool isDatedName(const std::string& fileName)
 {
-    // management-YYYY-MM-DD.mdb
-    const std::string prefix = kPrefix, suffix = kSuffix;
-    if (fileName.size() != prefix.size() + 10 + suffix.size() || fileName.compare(0, prefix.size(), prefix) != 0
-        || fileName.compare(fileName.size() - suffix.size(), suffix.size(), suffix) != 0)
-        return false;
-    const std::string date = fileName.substr(prefix.size(), 10);
-    for (std::size_t i = 0; i < date.size(); ++i) {
-        const bool dash = i == 4 || i == 7;
-        if (dash ? date[i] != '-' : (date[i] < '0' || date[i] > '9'))
-            return false;
-    }
-    return true;
+    return isDatedNameWith(kPrefix, kSuffix, fileName);
+}
+
+bool isDatedName(const std::string& storePath, const std::string& fileName)
+{
+    return isDatedNameWith(prefixOf(storePath), suffixOf(storePath), fileName);
 }
 
 bool makeFolder(const std::string& storePath)
@@ -402,7 +484,7 @@ std::vector<std::string> datedCopies(const std::string& storePath)
     const std::string folder = folderOf(storePath);
     if (DIR* d = ::opendir(folder.c_str())) {
         while (const dirent* e = ::readdir(d))
-            if (isDatedName(e->d_name))
+            if (isDatedName(storePath, e->d_name))
                 names.emplace_back(e->d_name);
         ::closedir(d);
     }
@@ -431,7 +513,8 @@ void prune(const std::string& storePath, int keep)
             const std::string name = e->d_name;
             // ".management-YYYY-MM-DD.mdb.XXXXXX" (and "-journal"): a copy under way, or one that
             // a program ended in the middle of long ago.
-            if (name.size() < 2 || name[0] != '.' || name.compare(1, std::strlen(kPrefix), kPrefix) != 0)
+            const std::string prefix = prefixOf(storePath);
+            if (name.size() < 2 || name[0] != '.' || name.compare(1, prefix.size(), prefix) != 0)
                 continue;
             struct stat st {};
             const std::string path = folder + "/" + name;
@@ -496,10 +579,37 @@ std::string replacedPath(const std::string& storePath, std::time_t when)
 {
     std::tm t {};
     localtime_r(&when, &t);
-    char name[96];
-    std::snprintf(name, sizeof name, "%sreplaced-%04d-%02d-%02d-%02d%02d%02d%s", kPrefix, t.tm_year + 1900,
-                  t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, kSuffix);
-    return folderOf(storePath) + "/" + name;
+    char stamp[48];
+    std::snprintf(stamp, sizeof stamp, "replaced-%04d-%02d-%02d-%02d%02d%02d", t.tm_year + 1900, t.tm_mon + 1,
+                  t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+    return folderOf(storePath) + "/" + prefixOf(storePath) + stamp + suffixOf(storePath);
+}
+
+// A restore cut short between keeping the replaced store (a link to it) and putting the new one
+// in place leaves the "kept" name on the live store: later changes would reach it too. Only
+// while no restore runs (the store's lock is held shared or alone).
+void unlinkKeptLinks(const std::string& storePath)
+{
+    struct stat store {};
+    if (::stat(storePath.c_str(), &store) != 0 || store.st_nlink < 2)
+        return;
+    const std::string folder = folderOf(storePath);
+    const std::string start = prefixOf(storePath) + "replaced-";
+    DIR* d = ::opendir(folder.c_str());
+    if (d == nullptr)
+        return;
+    std::vector<std::string> links;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        struct stat st {};
+        const std::string path = folder + "/" + name;
+        if (name.compare(0, start.size(), start) == 0 && ::lstat(path.c_str(), &st) == 0 && st.st_dev == store.st_dev
+            && st.st_ino == store.st_ino)
+            links.push_back(path);
+    }
+    ::closedir(d);
+    for (const std::string& path : links)
+        ::unlink(path.c_str());
 }
 
 }  // namespace
@@ -532,8 +642,9 @@ bool copyBytes(const std::string& from, const std::string& to)
 
 }  // namespace
 
-bool holdStore(const std::string& storePath)
+bool holdStore(const std::string& givenPath)
 {
+    const std::string storePath = resolvedPath(givenPath);
     static std::mutex lock;
     static std::vector<std::string> held;
     const std::lock_guard<std::mutex> hold(lock);
@@ -548,11 +659,48 @@ bool holdStore(const std::string& storePath)
         return false;
     }
     held.push_back(storePath);
+    // No restore runs while the lock is held: what one cut short may go.
+    unlinkKeptLinks(storePath);
+    const std::string staged = folderPart(storePath) + "/." + namePart(storePath) + ".restoring";
+    removeDeadCopies(staged);
+    removeLeftovers(staged);
+    removeDeadCopies(storePath);
     return true;
 }
 
-RestoreResult restoreFrom(const std::string& storePath, const std::string& file, std::time_t now)
+bool restoreRunning(const std::string& givenPath)
 {
+    const int fd = openFolder(resolvedPath(givenPath));
+    if (fd < 0)
+        return false;
+    const bool running = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return running;
+}
+
+namespace {
+
+// The columns the program reads from the user directory: a file whose table lacks them is some
+// other program's, however it was keyed.
+bool hasStoreColumns(Connection& c)
+{
+    if (!tableExistsExactly(c, "management"))
+        return false;
+    std::vector<std::string> columns;
+    for (Result r = c.query("PRAGMA table_info(management)"); !r.atEnd(); r.moveNext())
+        columns.push_back(readAsText(r.read("name")));
+    for (const char* needed : {"username", "password1"})
+        if (std::find(columns.begin(), columns.end(), needed) == columns.end())
+            return false;
+    return true;
+}
+
+}  // namespace
+
+RestoreResult restoreFrom(const std::string& givenPath, const std::string& file, std::time_t now)
+{
+    // A store reached through a link is replaced where it lies; the link stays as it is.
+    const std::string storePath = resolvedPath(givenPath);
     RestoreResult r;
     auto fail = [&](Restored why, std::string detail) {
         r.outcome = why;
@@ -578,7 +726,7 @@ RestoreResult restoreFrom(const std::string& storePath, const std::string& file,
     }
     {
         Connection c;
-        if (!c.open(file, kDatabasePassword) || !tableExistsExactly(c, "management"))
+        if (!c.open(file, kDatabasePassword) || !hasStoreColumns(c))
             return fail(Restored::NotAStore, "no user directory");
     }
 
@@ -595,6 +743,19 @@ RestoreResult restoreFrom(const std::string& storePath, const std::string& file,
             return fail(Restored::InUse, {});
         // No such lock here (a network folder): SQLite's own lock below is all there is.
     }
+    // Leftovers of a restore cut short: its copy, and a kept name still on the live store.
+    unlinkKeptLinks(storePath);
+    const std::string staged = folderPart(storePath) + "/." + namePart(storePath) + ".restoring";
+    removeLeftovers(staged);
+    // The new store is written whole before anything of the old one moves: the step between
+    // keeping the old one and putting the new one in place is two renames, not a copy.
+    const Copy placed = copyStore(file, staged, std::nullopt, Replace::Yes);
+    if (placed.failure != CopyFailure::None)
+        return fail(placed.failure == CopyFailure::Busy ? Restored::InUse : Restored::Failed, placed.detail);
+    struct Staged {
+        const std::string& path;
+        ~Staged() { removeLeftovers(path); }
+    } stagedHeld{staged};
     Source current;
     if (storeThere) {
         openSource(current, storePath, kDatabasePassword);
@@ -617,13 +778,14 @@ RestoreResult restoreFrom(const std::string& storePath, const std::string& file,
             return fail(Restored::Failed, std::strerror(e));
         }
     }
-    const Copy placed = copyStore(file, storePath, std::nullopt, Replace::Yes);
-    if (placed.failure != CopyFailure::None) {
+    if (::rename(staged.c_str(), storePath.c_str()) != 0) {
+        const int e = errno;
         if (!r.kept.empty())
             ::unlink(r.kept.c_str());
         r.kept.clear();
-        return fail(placed.failure == CopyFailure::Busy ? Restored::InUse : Restored::Failed, placed.detail);
+        return fail(Restored::Failed, std::strerror(e));
     }
+    syncFolder(folderPart(storePath));
     r.outcome = Restored::Done;
     return r;
 }

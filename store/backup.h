@@ -65,11 +65,14 @@ Copy copyStore(const std::string& storePath, const std::string& target, std::opt
 
 // <the store's folder>/backups
 std::string folderOf(const std::string& storePath);
-// management-YYYY-MM-DD.mdb for the local calendar day of `when`.
+// <the store's name>-YYYY-MM-DD<its extension> for the local calendar day of `when`:
+// management-YYYY-MM-DD.mdb for management.mdb (the one-argument form), work-… for work.mdb.
 std::string datedName(std::time_t when);
+std::string datedName(const std::string& storePath, std::time_t when);
 std::string datedPath(const std::string& storePath, std::time_t when);
 // True for a dated name as datedName makes them (no folder).
 bool isDatedName(const std::string& fileName);
+bool isDatedName(const std::string& storePath, const std::string& fileName);
 
 // Makes the folder of copies, mode 0700, when it is missing (an existing one is left as it is).
 // False when it cannot; errno then says why.
@@ -107,6 +110,8 @@ DailyResult backUpToday(const std::string& storePath, std::time_t now = std::tim
 // on the file); a restore takes it alone. A program holds it until it ends. False when the system
 // gives no such lock (or a restore holds it just now): the program goes on without it.
 bool holdStore(const std::string& storePath);
+// True while a restore holds the store's lock alone.
+bool restoreRunning(const std::string& storePath);
 
 enum class Restored {
     Done,
@@ -126,8 +131,11 @@ struct RestoreResult {
 
 // Puts a copy of `file` in the store's place, by rename: the store is never written in place. The
 // store it replaces is kept in the backups folder as management-replaced-YYYY-MM-DD-HHMMSS.mdb
-// (its bytes as they are, damaged or not). Refused, with the store untouched, for a file that is
-// not a sound store and while another program uses the store.
+// (its bytes as they are, damaged or not; named after the store's own file). Refused, with the
+// store untouched, for a file that is not a sound store (its user directory without the store's
+// columns included) and while another program uses the store. A store reached through a
+// symbolic link is replaced at the link's target. What a restore cut short left (its copy, a kept
+// name on the live store) is removed by the next restore, or when a program takes the store's lock.
 RestoreResult restoreFrom(const std::string& storePath, const std::string& file, std::time_t now = std::time(nullptr));
 
 }  // namespace store::backup

@@ -374,6 +374,31 @@ bool isLetter(char32_t cp)
     return utf8 && iswalpha_l(static_cast<wint_t>(cp), utf8);
 }
 
+// Characters that show nothing where a name is listed: the Hangul fillers, which count as letters,
+// and the other default-ignorable code points.
+bool showsNothing(char32_t cp)
+{
+    return cp == 0x00AD || cp == 0x034F || cp == 0x061C || cp == 0x115F || cp == 0x1160 || cp == 0x17B4
+           || cp == 0x17B5 || (cp >= 0x180B && cp <= 0x180F) || (cp >= 0x200B && cp <= 0x200F)
+           || (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2060 && cp <= 0x206F) || cp == 0x3164
+           || (cp >= 0xFE00 && cp <= 0xFE0F) || cp == 0xFEFF || cp == 0xFFA0 || (cp >= 0x1BCA0 && cp <= 0x1BCA3)
+           || (cp >= 0x1D173 && cp <= 0x1D17A) || (cp >= 0xE0000 && cp <= 0xE0FFF);
+}
+
+bool hasVisibleCharacter(const std::string& name)
+{
+    for (std::size_t i = 0; i < name.size();) {
+        char32_t cp = 0;
+        const std::size_t len = decodeUtf8(name, i, cp);
+        if (len == 0)
+            return false;
+        if (!showsNothing(cp))
+            return true;
+        i += len;
+    }
+    return false;
+}
+
 }  // namespace
 
 namespace {
@@ -470,6 +495,8 @@ NameCheck checkNewUserName(const std::string& name)
     const NameCheck form = checkNameForm(name);
     if (form != NameCheck::Ok)
         return form;
+    if (!hasVisibleCharacter(name))
+        return NameCheck::Invisible;
     if (!storeTakesBareTableName(name))
         return NameCheck::Keyword;
     return NameCheck::Ok;

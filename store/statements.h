@@ -81,9 +81,12 @@ NextNumber nextNumber(const std::string& largestRead);
 // (select, table, ...); words it takes (Key, Plan, Window) are names like any other.
 // Reserved: the user directory, the program's own tables and indexes (management_keys,
 // management_entries and its two indexes) and the store's own sqlite_ names.
-enum class NameCheck { Ok, NotIdentifier, Keyword, Reserved };
+// Invisible: an identifier made only of fillers and other characters that show nothing (U+3164,
+// U+115F), which would list as a blank line.
+enum class NameCheck { Ok, NotIdentifier, Keyword, Reserved, Invisible };
 NameCheck checkNewUserName(const std::string& name);
-// The part of the rule that needs no store: NotIdentifier, Reserved or Ok (keywords not checked).
+// The part of the rule that needs no store: NotIdentifier, Reserved or Ok (keywords and visibility
+// not checked: a user an older store already holds keeps reaching their table).
 NameCheck checkNameForm(const std::string& name);
 // True when every statement built with `name` as the entry table prepares on this store's
 // library and reaches exactly the table `name` (checked on a scratch in-memory database).

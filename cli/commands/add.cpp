@@ -37,8 +37,22 @@ private:
         }
         if (added.outcome != accounts::Outcome::Done) return fail(cx.io, added.outcome, session);
         cx.io.outBytes(added.number + '\n');
-        if (parser.isSet(QStringLiteral("generate"))) cx.io.outBytes(password + '\n');
-        return kDone;
+        if (!parser.isSet(QStringLiteral("generate"))) return kDone;
+        cx.io.outBytes(password + '\n');
+        if (cx.io.flush()) return kDone;
+        // Nobody saw the generated password: an entry nobody can use is not kept.
+        const accounts::Entry kept{added.number, account, password, parser.value(QStringLiteral("note")).toStdString()};
+        accounts::Outcome removed;
+        {
+            const store::LockWait wait;
+            removed = accounts::deleteEntry(session.connection, session.user, kept);
+        }
+        if (removed != accounts::Outcome::Done)
+            cx.io.err(tr("The generated password could not be shown, and entry %1 could not be removed again")
+                          .arg(QString::fromStdString(added.number)));
+        else
+            cx.io.err(tr("The generated password could not be shown; the entry is not kept"));
+        return kStoreTrouble;
     }
 };
 

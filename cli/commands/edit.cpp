@@ -55,8 +55,23 @@ private:
                                             note ? parser.value(QStringLiteral("note")).toStdString() : shown->note);
         }
         if (changed != accounts::Outcome::Done) return fail(cx.io, changed, session, QString::fromStdString(shown->number));
-        if (generated) cx.io.outBytes(password + '\n');
-        return kDone;
+        if (!generated) return kDone;
+        cx.io.outBytes(password + '\n');
+        if (cx.io.flush()) return kDone;
+        // Nobody saw the generated password: the entry goes back to the one it replaced.
+        const accounts::Entry now{shown->number,
+                                  account ? parser.value(QStringLiteral("account")).toStdString() : shown->account,
+                                  password, note ? parser.value(QStringLiteral("note")).toStdString() : shown->note};
+        accounts::Outcome undone;
+        {
+            const store::LockWait wait;
+            undone = accounts::changeEntry(session.connection, session.user, now, shown->account, shown->password,
+                                           shown->note);
+        }
+        cx.io.err(undone == accounts::Outcome::Done
+                      ? tr("The generated password could not be shown; entry %1 is as it was").arg(QString::fromStdString(shown->number))
+                      : tr("The generated password could not be shown, and entry %1 could not be set back").arg(QString::fromStdString(shown->number)));
+        return kStoreTrouble;
     }
 };
 

@@ -52,9 +52,20 @@ private:
             return usageError(cx, tr("--encoding gbk is for the csv format only"));
         const QString path = parser.value(QStringLiteral("output"));
         const bool force = parser.isSet(QStringLiteral("force"));
-        if (!path.isEmpty() && !force && QFileInfo::exists(path)) {
-            cx.io.err(tr("%1 exists; nothing written (--force replaces it)").arg(path));
-            return kBadInput;
+        // A device, a pipe or a folder is never replaced by a file of passwords, --force or not; a
+        // link to a file is followed, so that the file it names is the one replaced.
+        QString target = path;
+        if (!path.isEmpty()) {
+            const QFileInfo info(path);
+            if (info.exists() && !info.isFile()) {
+                cx.io.err(tr("%1 is not a regular file; nothing written").arg(path));
+                return kBadInput;
+            }
+            if (info.exists() && !force) {
+                cx.io.err(tr("%1 exists; nothing written (--force replaces it)").arg(path));
+                return kBadInput;
+            }
+            if (info.isSymLink()) target = info.canonicalFilePath();
         }
 
         std::vector<accounts::Entry> entries;
@@ -88,7 +99,7 @@ private:
             cx.io.outBytes(bytes.toStdString());
             return kDone;
         }
-        if (const QString why = writeNewFile(path, bytes, force); !why.isEmpty()) {
+        if (const QString why = writeNewFile(target, bytes, force); !why.isEmpty()) {
             cx.io.err(tr("Cannot write %1: %2").arg(path, why));
             return kBadInput;
         }

@@ -52,6 +52,54 @@ private:
 // The most an import reads: several times a million entries of any format.
 constexpr qint64 kLargestImport = qint64(512) << 20;
 
+// The file's text as UTF-8, for the readers: decoded once here, by the encoding named or told from
+// the bytes, so that every reader gets exactly the characters the file holds. An XML file names
+// its own encoding and is read by the XML reader as it is.
+struct FileText {
+    QByteArray bytes;
+    formats::Encoding encoding = formats::Encoding::Utf8;
+    QString error;
+    int line = 0;
+};
+
+FileText fileText(const QByteArray& bytes, std::optional<formats::Encoding> asked, std::optional<formats::Format> format)
+{
+    FileText f;
+    const bool xml = format ? *format == formats::Format::KeepassXml : formats::detect(bytes) == formats::Format::KeepassXml;
+    if (xml) {
+        if (asked) f.error = QCoreApplication::translate("Import", "an XML file names its own encoding; leave out --encoding");
+        f.bytes = bytes;
+        return f;
+    }
+    const formats::Text t = formats::decode(bytes, asked);
+    f.encoding = t.encoding;
+    f.error = t.error;
+    f.line = t.line;
+    if (t.encodingUnknown)
+        f.error += QCoreApplication::translate("Import", " (name it with --encoding: utf-8, gb18030, utf-16 or latin1)");
+    if (f.error.isEmpty()) f.bytes = t.text.toUtf8();
+    return f;
+}
+
+// A NUL in a text (a JSON \u0000, a CSV field) is no character the store keeps: the item is named.
+QString nulInRecords(const std::vector<formats::Record>& records)
+{
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const formats::Record& r = records[i];
+        const char* field = r.account.contains(QChar(0))    ? "account"
+                            : r.password.contains(QChar(0)) ? "password"
+                            : r.note.contains(QChar(0))     ? "note"
+                                                            : nullptr;
+        if (field == nullptr) continue;
+        QString account = r.account;
+        account.replace(QChar(0), QStringLiteral("\\0"));
+        return QCoreApplication::translate("Import", "item %1 (account “%2”) holds a NUL character in its %3, which the book cannot keep")
+            .arg(i + 1)
+            .arg(account, QString::fromLatin1(field));
+    }
+    return {};
+}
+
 class Import : public BookCommand {
     Q_DECLARE_TR_FUNCTIONS(Import)
 public:
@@ -62,6 +110,10 @@ public:
                                      tr("the file's format: csv, keepassxc-csv, keepass-xml, bitwarden-csv, bitwarden-json, "
                                         "chrome-csv, firefox-csv or json; told from the file when not given"),
                                      QStringLiteral("F")));
+        addOption(QCommandLineOption(QStringLiteral("encoding"),
+                                     tr("the file's text encoding: utf-8, gb18030, utf-16 or latin1; told from the file "
+                                        "when not given (a BOM, else UTF-8, else GB18030)"),
+                                     QStringLiteral("E")));
         addOption(QCommandLineOption(QStringLiteral("dry-run"), tr("say what would be added, and add nothing")));
         addOption(QCommandLineOption(QStringLiteral("include-cards"),
                                      tr("take payment cards in too (the card number as the password)")));
@@ -72,6 +124,7 @@ public:
 
 private:
     bool changesStore() const override { return true; }
+    bool changesStoreWith(const QCommandLineParser& parser) const override { return !parser.isSet(QStringLiteral("dry-run")); }
 
     int executeOnBook(Context& cx, Session& session, const QCommandLineParser& parser) override
     {
@@ -79,6 +132,13 @@ private:
         if (parser.isSet(QStringLiteral("format"))) {
             format = formats::formatNamed(parser.value(QStringLiteral("format")));
             if (!format) return usageError(cx, tr("Unknown format %1").arg(parser.value(QStringLiteral("format"))));
+        }
+        std::optional<formats::Encoding> asked;
+        if (parser.isSet(QStringLiteral("encoding"))) {
+            asked = formats::encodingNamed(parser.value(QStringLiteral("encoding")));
+            if (!asked)
+                return usageError(cx, tr("Unknown encoding %1; utf-8, gb18030, utf-16 or latin1")
+                                          .arg(parser.value(QStringLiteral("encoding"))));
         }
         const QString path = argumentsAfterUser(parser).at(0);
         QFile file;
@@ -119,15 +179,20 @@ private:
             cx.io.err(tr("%1 is larger than %2 MB, the most one import reads; nothing imported").arg(path).arg(kLargestImport >> 20));
             return kBadInput;
         }
+        const auto refuse = [&](int line, const QString& why) {
+            cx.io.err(line > 0 ? tr("%1, line %2: %3; nothing imported").arg(path).arg(line).arg(why)
+                               : tr("%1: %2; nothing imported").arg(path, why));
+            return kBadInput;
+        };
+        FileText text = fileText(bytes, asked, format);
+        bytes = {};
+        if (!text.error.isEmpty()) return refuse(text.line, text.error);
         formats::Options options;
         options.includeCards = parser.isSet(QStringLiteral("include-cards"));
-        formats::Reading read = formats::read(bytes, format, options);
-        bytes = {};
-        if (!read.ok()) {
-            cx.io.err(read.line > 0 ? tr("%1, line %2: %3; nothing imported").arg(path).arg(read.line).arg(read.error)
-                                    : tr("%1: %2; nothing imported").arg(path, read.error));
-            return kBadInput;
-        }
+        formats::Reading read = formats::read(text.bytes, format, options);
+        text.bytes = {};
+        if (!read.ok()) return refuse(read.line, read.error);
+        if (const QString nul = nulInRecords(read.records); !nul.isEmpty()) return refuse(0, nul);
 
         std::vector<accounts::NewEntry> entries;
         entries.reserve(read.records.size());
@@ -145,7 +210,16 @@ private:
                                                parser.isSet(QStringLiteral("dry-run")),
                                                [&](std::size_t done) { bar.show(done); });
         }
-        if (imported.outcome != accounts::Outcome::Done) return fail(cx.io, imported.outcome, session);
+        if (imported.outcome != accounts::Outcome::Done) {
+            // A full disk can leave the file grown and its journal behind when the rollback
+            // itself found no room; opening the file again plays the journal back at once.
+            if (imported.outcome == accounts::Outcome::Full || imported.outcome == accounts::Outcome::Unreadable) {
+                session.connection.close();
+                const store::LockWait wait;
+                (void)session.connection.open(QFile::encodeName(session.storePath).toStdString(), store::kDatabasePassword);
+            }
+            return fail(cx.io, imported.outcome, session);
+        }
 
         int skipped = 0;
         QStringList reasons;
@@ -167,6 +241,10 @@ private:
                 return kBadInput;
             }
         }
+        // Said whenever the encoding was not UTF-8 or was named, so a guess is never silent; on a
+        // line of its own on standard error, so the counts' line stays what scripts read.
+        const bool utf8 = text.encoding == formats::Encoding::Utf8 || text.encoding == formats::Encoding::Utf8Bom;
+        if (!utf8 || asked) cx.io.err(tr("%1 was read as %2").arg(path, formats::encodingName(text.encoding)));
         return kDone;
     }
 };

@@ -19,6 +19,7 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QTest>
 
 #include <memory>
@@ -111,6 +112,38 @@ private slots:
         QVERIFY(theBook());
         QVERIFY(login.isHidden());
         QCOMPARE(theBook()->主界面_超级列表框->cellText(0, 1), QStringLiteral("mail"));
+    }
+
+    // Another program protects the signed-in user's book: the window's next change cannot open it,
+    // and says why and what to do instead of "cannot read the store".
+    void protectedMeanwhileSaysSignInAgain()
+    {
+        ProgramDir dir;
+        dir.addUser(QStringLiteral("张三"), QStringLiteral("pw"));
+        dir.addEntry(QStringLiteral("张三"), QStringLiteral("mail"), QStringLiteral("m"), QString());
+        MessageBoxes boxes;
+        signin::LoginWindow login(dir.path());
+        app::leadToTheBook(login);
+        login.show();
+        signIn(login, QStringLiteral("张三"), QStringLiteral("pw"));
+        QPointer<book::MainWindow> b = theBook();
+        QVERIFY(b);
+
+        QProcess cli;
+        cli.start(qEnvironmentVariable("VORBEL_BUILD_DIR") + QStringLiteral("/vorbel-cli"),
+                  {QStringLiteral("--store"), QString::fromStdString(dir.storePath()), QStringLiteral("protect"),
+                   QStringLiteral("张三")});
+        QVERIFY(cli.waitForStarted());
+        cli.write("pw\n");
+        cli.closeWriteChannel();
+        QVERIFY(cli.waitForFinished(60000));
+        QCOMPARE(cli.exitCode(), 0);
+
+        b->主界面_添加按钮->click();
+        b->主界面_添加用户编辑框->setText(QStringLiteral("web"));
+        b->主界面_添加口令编辑框->setText(QStringLiteral("w"));
+        b->主界面_添加用户按钮->click();
+        QCOMPARE(boxes.texts(), QStringList{book::bookProtectedMeanwhileText()});
     }
 
     // A password typed or pasted past 16 bytes is cut as the login window cuts it, so the
