@@ -38,6 +38,7 @@ enum class Outcome {
     EmptyName,        // a user name, or an entry's account, that is empty
     EmptyPassword,
     PasswordsDiffer,  // a new password and its repetition differ
+    SamePassword,     // a new password equal to the one it replaces
     // New users.
     NameTaken,        // listed already, or its table would be an existing one (letter case folded)
     NameRefused,      // see the reason that comes with it

@@ -260,6 +260,8 @@ void LoginWindow::signIn()
         口令_编辑框->setFocus();
         break;
     case accounts::Outcome::Done: {
+        // The password has done its work: it is not kept in a hidden box for the whole session.
+        口令_编辑框->clear();
         登陆_外部数据库.close();
         hide();
         const OpenedBook book = openBook_ ? openBook_() : OpenedBook{};

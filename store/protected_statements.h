@@ -25,5 +25,7 @@ std::string entryRowUpdate(const std::string& table, const std::string& rowid, c
 // the setting read (a query), and set.
 std::string secureDelete();
 std::string secureDelete(bool on);
+// Rebuilds the file, so that no freed page is left at all (scrubbing a copy).
+std::string vacuum();
 
 }  // namespace store::sql

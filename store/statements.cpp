@@ -187,6 +187,11 @@ std::string secureDelete(bool on)
     return on ? "PRAGMA secure_delete = ON" : "PRAGMA secure_delete = OFF";
 }
 
+std::string vacuum()
+{
+    return "VACUUM";
+}
+
 }  // namespace sql
 
 namespace {

@@ -4,6 +4,7 @@
 // the arguments are the seconds to keep it and whether it is a secret.
 //   vorbel-cli-clip SECONDS secret|plain
 #include "cli/clipboard/clipboard_holder.h"
+#include "store/undumpable.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -59,6 +60,8 @@ std::string readAll(int fd)
 
 int main(int argc, char** argv)
 {
+    // The exec that started this program made it dumpable again; the text served is a secret.
+    store::makeUndumpable();
     if (argc != 3) return 1;
     const long seconds = std::strtol(argv[1], nullptr, 10);
     const bool secret = std::strcmp(argv[2], "secret") == 0;

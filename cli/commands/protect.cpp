@@ -2,8 +2,12 @@
 #include "cli/commands/commands.h"
 
 #include "accounts/protection.h"
+#include "accounts/scrub.h"
+#include "cli/asked_password.h"
 #include "cli/console.h"
 #include "cli/words.h"
+
+#include <QFile>
 
 namespace cli {
 
@@ -44,8 +48,12 @@ protected:
     // Whether the book is protected once the command is done.
     virtual bool protects() const = 0;
     virtual QString unchanged(const QString& user) const = 0;
-    virtual accounts::Outcome change(Session& session, const std::string& password) const = 0;
+    virtual accounts::Outcome change(Session& session, const std::string& password,
+                                     const std::string& newPassword) const = 0;
     virtual QString changed(const QString& user) const = 0;
+    // Protect asks a new password after the current one.
+    virtual bool asksNewPassword() const { return false; }
+    virtual void after(Context&, const Session&, const QString&) const {}
 
 private:
     bool changesStore() const override { return true; }
@@ -66,13 +74,29 @@ private:
         }
         const std::optional<std::string> password = askPassword(cx, user);
         if (!password) return kBadInput;
+        std::string newPassword, repeated;
+        if (asksNewPassword()) {
+            // A wrong current password is told before the new one is asked for.
+            accounts::Outcome current;
+            {
+                const store::LockWait wait;
+                current = accounts::checkPassword(session.connection, session.user, *password);
+            }
+            if (current != accounts::Outcome::Done) return fail(cx.io, current, session);
+            if (const int status = AskedPassword::newSignInPassword(cx, newPassword, repeated); status != kDone)
+                return status;
+            if (const accounts::Outcome o = accounts::checkNewPassword(newPassword, repeated);
+                o != accounts::Outcome::Done)
+                return fail(cx.io, o, session);
+        }
         accounts::Outcome done;
         {
             const store::LockWait wait;
-            done = change(session, *password);
+            done = change(session, *password, newPassword);
         }
         if (done != accounts::Outcome::Done) return fail(cx.io, done, session);
         cx.io.out(changed(user));
+        after(cx, session, user);
         return kDone;
     }
 };
@@ -82,8 +106,8 @@ class Protect : public ProtectionChange {
 public:
     Protect()
         : ProtectionChange(QStringLiteral("protect"),
-                           tr("Protects the user's book: its entries are sealed under a key that only the user's "
-                              "password opens (the password is asked)."))
+                           tr("Protects the user's book: its entries are sealed under a key that only a new "
+                              "password opens (the current password is asked, then the new one twice)."))
     {
         addArgument(QStringLiteral("USER"), tr("the user whose book is protected"));
     }
@@ -94,11 +118,24 @@ private:
     {
         return tr("The book of %1 is protected already; nothing changed.\n").arg(user);
     }
-    accounts::Outcome change(Session& session, const std::string& password) const override
+    bool asksNewPassword() const override { return true; }
+    accounts::Outcome change(Session& session, const std::string& password,
+                             const std::string& newPassword) const override
     {
-        return accounts::protectUser(session.connection, session.user, password);
+        return accounts::protectUser(session.connection, session.user, password, newPassword);
     }
     QString changed(const QString& user) const override { return Protection::protectedNow(user); }
+    // The old password and the plain book stay readable in every copy taken before.
+    void after(Context& cx, const Session& session, const QString& user) const override
+    {
+        const accounts::PlainCopies plain =
+            accounts::copiesHoldingPlain(QFile::encodeName(session.storePath).toStdString(), session.user);
+        if (plain.paths.empty()) return;
+        cx.io.out(tr("%n backup copies still hold the book or the old password of %1 in plain text; remove them from "
+                     "every copy with: vorbel-cli backup --scrub %1\n",
+                     nullptr, int(plain.paths.size()))
+                      .arg(user));
+    }
 };
 
 class Unprotect : public ProtectionChange {
@@ -118,7 +155,7 @@ private:
     {
         return tr("The book of %1 is not protected; nothing changed.\n").arg(user);
     }
-    accounts::Outcome change(Session& session, const std::string& password) const override
+    accounts::Outcome change(Session& session, const std::string& password, const std::string&) const override
     {
         return accounts::unprotectUser(session.connection, session.user, password);
     }

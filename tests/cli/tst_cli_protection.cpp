@@ -55,8 +55,16 @@ void TestCliProtection::commands_data()
                                    "Bank-Secret-52"};
     const QString notice = "^The book of alice is protected now: .*\nOlder copies of the program cannot sign in as "
                            "alice and show only sealed texts\\.\nA forgotten password cannot be recovered: .*\n$";
-    QTest::newRow("protect") << false << QStringList{"protect", "alice"} << QByteArray("Alice-Secret-9\n") << 0
-                             << notice << aliceSecrets << QStringList{"vorbel-sealed:"};
+    QTest::newRow("protect") << false << QStringList{"protect", "alice"}
+                             << QByteArray("Alice-Secret-9\nAlice-New-Pw-1\nAlice-New-Pw-1\n") << 0 << notice
+                             << aliceSecrets + QStringList{"Alice-New-Pw-1"} << QStringList{"vorbel-sealed:"};
+    // The current password has lain in the file in plain text: it cannot become the book's.
+    QTest::newRow("protect, new password is the current one")
+        << false << QStringList{"protect", "alice"} << QByteArray("Alice-Secret-9\nAlice-Secret-9\nAlice-Secret-9\n")
+        << 1 << "^$" << QStringList{"vorbel-sealed:"} << aliceSecrets;
+    QTest::newRow("protect, new passwords differ")
+        << false << QStringList{"protect", "alice"} << QByteArray("Alice-Secret-9\nAlice-New-Pw-1\nAlice-New-Pw-2\n")
+        << 1 << "^$" << QStringList{"vorbel-sealed:"} << aliceSecrets;
     QTest::newRow("protect, wrong password") << false << QStringList{"protect", "alice"} << QByteArray("alice\n") << 2
                                              << "^$" << QStringList{"vorbel-sealed:"} << aliceSecrets;
     QTest::newRow("protect, protected already") << true << QStringList{"protect", "alice"} << QByteArray() << 0
