@@ -399,6 +399,13 @@ Outcome listEntries(store::Connection& c, const std::string& user, EntryReader& 
         return readFailure(c);
     if (key != nullptr)
         return listSealed(result, user, *key, reader);
+    // A sealed text in a plain book: the rows that made it protected were removed behind the
+    // program's back. Looked for before any row reaches the reader.
+    for (store::Result scan = result; !scan.atEnd(); scan.moveNext())
+        for (int column = 2; column <= 4; ++column)
+            if (const store::Result::CellView cell = scan.view(column);
+                cell.kind == store::Kind::Text && openedSizeBound(cell.text))
+                return Outcome::Damaged;
     // The cells are viewed in the result's own buffer: no string is made per cell.
     reader.reserve(result.rowCount(), result.textBytes());
     char digits[16];

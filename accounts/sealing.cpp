@@ -305,15 +305,17 @@ std::optional<BookSeal> sealBook(const DataKey& key, std::string_view user, std:
     if (derived.empty())
         return std::nullopt;
     BookSeal seal;
-    seal.mark = std::string(kMarkPrefix) + std::to_string(cost.memBytes / 1024) + ",t=" + std::to_string(cost.ops)
-                + "$" + base64(salt, sizeof salt) + "$" + base64(derived.data(), kCheckBytes);
+    const std::string costText = std::to_string(cost.memBytes / 1024) + ",t=" + std::to_string(cost.ops);
+    seal.mark = std::string(kMarkPrefix) + costText + "$" + base64(salt, sizeof salt) + "$"
+                + base64(derived.data(), kCheckBytes);
     const std::string ad = boundTo(kKeyLabel, user, seal.mark);
     unsigned char sealed[kNonceBytes + kDataKeyBytes + kTagBytes];
     randombytes_buf(sealed, kNonceBytes);
     crypto_aead_xchacha20poly1305_ietf_encrypt(sealed + kNonceBytes, nullptr, key.bytes(), kDataKeyBytes,
                                                reinterpret_cast<const unsigned char*>(ad.data()), ad.size(), nullptr,
                                                sealed, derived.data() + kCheckBytes);
-    seal.wrapped = std::string(kWrap2Prefix) + base64(sealed, sizeof sealed);
+    // The key row repeats the cost: a cost changed in one of the two rows is told as damage.
+    seal.wrapped = std::string(kWrap2Prefix) + "m=" + costText + "$" + base64(sealed, sizeof sealed);
     return seal;
 }
 
@@ -447,12 +449,15 @@ OpenedBook openSignIn(std::string_view user, std::string_view mark, std::string_
     if (!read || read->first.memBytes < floor.memBytes)
         return book;
     const std::size_t saltEnd = mark.find('$', read->second);
-    if (saltEnd == std::string_view::npos || wrapped.substr(0, kWrap2Prefix.size()) != kWrap2Prefix)
+    const std::string wrapHead = std::string(kWrap2Prefix) + "m=";
+    const auto wrapRead = readCost(wrapped, wrapHead, "$");
+    if (saltEnd == std::string_view::npos || !wrapRead || wrapRead->first.ops != read->first.ops
+        || wrapRead->first.memBytes != read->first.memBytes)
         return book;
     std::vector<unsigned char> salt, check, sealed;
     if (!unbase64(mark.substr(read->second, saltEnd - read->second), salt) || salt.size() != kSaltBytes
         || !unbase64(mark.substr(saltEnd + 1), check) || check.size() != kCheckBytes
-        || !unbase64(wrapped.substr(kWrap2Prefix.size()), sealed)
+        || !unbase64(wrapped.substr(wrapRead->second), sealed)
         || sealed.size() != kNonceBytes + kDataKeyBytes + kTagBytes)
         return book;
     const SecureBuffer derived = deriveSignIn(password, salt.data(), read->first);
