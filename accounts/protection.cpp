@@ -183,9 +183,9 @@ BookKey bookKey(store::Connection& c, const std::string& user)
 
 Outcome openWithPassword(const std::string& user, const Seal& seal, const std::string& password)
 {
-    const PwhashCost least = sealingCost();
-    OpenedBook book = openSignIn(user, seal.mark, seal.wrapped, password,
-                                 {1, std::min(least.memBytes, kSignInCost.memBytes)});
+    // No floor: a cost lowered in both rows derives another check value (a wrong password), and
+    // the program makes every mark at its own cost.
+    OpenedBook book = openSignIn(user, seal.mark, seal.wrapped, password, kLeastCost);
     switch (book.outcome) {
     case BookOpening::Opened:
         // A check that names another key is as damaged as a key that does not open.

@@ -56,7 +56,7 @@ struct PwhashCost {
 };
 // A protected book's default: 256 MiB and 3 passes. A new mark is made over 256 MiB with the passes
 // tuned to the computer that protects (tunedCost); a cost read from the store beyond four times
-// this default (kMostCost) is damage, as is one that asks for less memory than the floor given.
+// this default (withinCap) is damage.
 extern const PwhashCost kSignInCost;
 // Memory at most four times the default, and passes times memory at most four times the default's.
 bool withinCap(PwhashCost cost);

@@ -89,11 +89,14 @@ private slots:
         QFETCH(QString, program);
         QFETCH(QStringList, arguments);
         QFETCH(bool, dumpable);
-        const bool root = ::geteuid() == 0;
         if (!program.startsWith('/'))
             program = qEnvironmentVariable("VORBEL_BUILD_DIR") + '/' + program;
-        if (root && !openToEveryone(program))
+        // Root tells a process that is not dumpable only by running it as another user; where the
+        // program cannot be run so, it runs as root and only its core-size limit is read.
+        const bool limitsOnly = ::geteuid() == 0 && !openToEveryone(program);
+        if (limitsOnly && dumpable)
             QSKIP("the program cannot be run as another user from where it lies");
+        const bool root = ::geteuid() == 0 && !limitsOnly;
         QTemporaryDir home;
         QVERIFY(QDir(home.path()).mkpath(QStringLiteral("run")));
         if (root) {
@@ -129,6 +132,9 @@ private slots:
         if (dumpable) {
             QVERIFY(child.waitForReadyRead(10000));
             QVERIFY(dumpableFromOutside(pid));
+        } else if (limitsOnly) {
+            QTRY_COMPARE_WITH_TIMEOUT(coreLimits(pid), QStringLiteral("0 0"), 10000);
+            QCOMPARE(child.state(), QProcess::Running);
         } else {
             // The switch is the first thing the program does; a few moments at most.
             QTRY_VERIFY_WITH_TIMEOUT(!dumpableFromOutside(pid) && child.state() == QProcess::Running, 10000);
