@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <chrono>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -14,6 +13,8 @@
 #include <new>
 #include <thread>
 #include <utility>
+
+#include <time.h>
 
 namespace accounts {
 
@@ -281,9 +282,16 @@ unsigned long long tunedOps(std::size_t memBytes)
         return it->second;
     ready();
     unsigned char salt[kSaltBytes] = {};
-    const auto start = std::chrono::steady_clock::now();
+    // The thread's own CPU time: other programs busy on the computer at that moment do not make the
+    // book cheaper to guess for good.
+    const auto cpuSeconds = [] {
+        timespec now{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+    };
+    const double start = cpuSeconds();
     const SecureBuffer once = deriveSignIn("tuning", salt, {1, memBytes});
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = cpuSeconds() - start;
     unsigned long long ops = 1;
     if (!once.empty() && seconds > 0)
         ops = static_cast<unsigned long long>(0.75 / seconds + 0.5);

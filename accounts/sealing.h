@@ -86,8 +86,8 @@ bool verifierBelowCost(std::string_view verifier, PwhashCost cost = kSignInCost)
 // The text in a protected user's password1 (either format); no derivation runs.
 bool isBookMark(std::string_view password1);
 
-// The passes that make one derivation over `memBytes` last about three quarters of a second here
-// (one to twelve), measured once per process.
+// The passes that make one derivation over `memBytes` take about three quarters of a second of CPU
+// here (one to twelve), measured once per process.
 unsigned long long tunedOps(std::size_t memBytes);
 
 
