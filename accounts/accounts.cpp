@@ -110,7 +110,8 @@ Outcome changeChecked(store::Connection& c, const std::string& user, const Entry
 // A protected book's listing: every cell is opened before the reader sees a row, so a text that
 // does not open lists nothing (Damaged) rather than part of the book. The opened texts lie in one
 // locked buffer that is wiped when the listing ends.
-Outcome listSealed(store::Result& result, const std::string& user, const DataKey& key, EntryReader& reader)
+Outcome listSealed(store::Result& result, const std::string& user, const DataKey& key, EntryReader& reader,
+                   std::vector<std::string>* spoilt)
 {
     OpenedTexts texts(result.textBytes());
     std::vector<std::string> numbers;
@@ -118,11 +119,19 @@ Outcome listSealed(store::Result& result, const std::string& user, const DataKey
     for (; !result.atEnd(); result.moveNext()) {
         const store::Result::CellView number = result.view(1);
         numbers.push_back(number.kind == store::Kind::Int ? std::to_string(number.number) : std::string(number.text));
+        const std::size_t rowStart = texts.count();
         for (int column = 2; column <= 4; ++column) {
             const store::Result::CellView cell = result.view(column);
-            if (cell.kind != store::Kind::Text
-                || !texts.open(key, user, numbers.back(), static_cast<Column>(column - 1), cell.text))
+            if (cell.kind == store::Kind::Text
+                && texts.open(key, user, numbers.back(), static_cast<Column>(column - 1), cell.text))
+                continue;
+            if (spoilt == nullptr)
                 return Outcome::Damaged;
+            // This entry alone is lost: what of it opened is forgotten, the others are listed.
+            texts.truncate(rowStart);
+            spoilt->push_back(std::move(numbers.back()));
+            numbers.pop_back();
+            break;
         }
     }
     std::size_t bytes = 0;
@@ -135,6 +144,9 @@ Outcome listSealed(store::Result& result, const std::string& user, const DataKey
 }
 
 }  // namespace
+
+Outcome listEntries(store::Connection& c, const std::string& user, EntryReader& reader,
+                    std::vector<std::string>* spoilt);
 
 // ---- Users ----
 
@@ -388,6 +400,18 @@ Outcome setPassword(store::Connection& c, const std::string& name, const std::st
 
 Outcome listEntries(store::Connection& c, const std::string& user, EntryReader& reader)
 {
+    return listEntries(c, user, reader, nullptr);
+}
+
+Outcome listEntries(store::Connection& c, const std::string& user, EntryReader& reader,
+                    std::vector<std::string>& spoilt)
+{
+    return listEntries(c, user, reader, &spoilt);
+}
+
+Outcome listEntries(store::Connection& c, const std::string& user, EntryReader& reader,
+                    std::vector<std::string>* spoilt)
+{
     if (const Outcome own = ownTable(c, user); own != Outcome::Done)
         return own;
     const BookKey book = bookKey(c, user);
@@ -398,7 +422,7 @@ Outcome listEntries(store::Connection& c, const std::string& user, EntryReader& 
     if (result.isFailure())
         return readFailure(c);
     if (key != nullptr)
-        return listSealed(result, user, *key, reader);
+        return listSealed(result, user, *key, reader, spoilt);
     // A sealed text in a plain book: the rows that made it protected were removed behind the
     // program's back. Looked for before any row reaches the reader.
     for (store::Result scan = result; !scan.atEnd(); scan.moveNext())

@@ -134,6 +134,11 @@ public:
 // holds no text where text belongs is the store's fatal data-type error
 // (store::setFatalDataTypeHandler); should the handler return, the cell lists empty.
 Outcome listEntries(store::Connection& c, const std::string& user, EntryReader& reader);
+// The same, except that in a protected book an entry whose sealed texts do not open costs that
+// entry alone: it is left out of the listing and its number added to `spoilt`, and the others are
+// listed (Done). The windows and vorbel-cli list so and name the spoilt entries.
+Outcome listEntries(store::Connection& c, const std::string& user, EntryReader& reader,
+                    std::vector<std::string>& spoilt);
 // The same into a vector, for callers that keep the entries.
 struct EntryList {
     Outcome outcome = Outcome::Done;

@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace accounts::internal {
 
@@ -124,8 +125,11 @@ Outcome openWithPassword(const std::string& user, const Seal& seal, const std::s
 std::optional<BookSeal> sealFor(const DataKey& key, const std::string& user, const std::string& password);
 
 // Seals every row of the user's table again under `to` (the current format), opening each cell
-// with `from` (nullptr: the cells are plain). Damaged when a cell does not open; a store outcome.
-Outcome resealRows(store::Connection& c, const std::string& user, const DataKey* from, const DataKey* to);
+// with `from` (nullptr: the cells are plain). Damaged when a cell does not open, unless `spoilt` is
+// given: the row is deleted then and its number added (an unprotect that salvages what opens); a
+// store outcome.
+Outcome resealRows(store::Connection& c, const std::string& user, const DataKey* from, const DataKey* to,
+                   std::vector<std::string>* spoilt = nullptr);
 
 // While it lives, what the connection deletes or overwrites is zeroed in the file, so that texts
 // and keys a protected book replaced are not left readable in free space.

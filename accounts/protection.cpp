@@ -124,7 +124,8 @@ std::optional<BookSeal> sealFor(const DataKey& key, const std::string& user, con
     return sealBook(key, user, password, sealingCost());
 }
 
-Outcome resealRows(store::Connection& c, const std::string& user, const DataKey* from, const DataKey* to)
+Outcome resealRows(store::Connection& c, const std::string& user, const DataKey* from, const DataKey* to,
+                   std::vector<std::string>* spoilt)
 {
     store::Result rows = c.query(store::sql::entryRows(user));
     if (rows.isFailure())
@@ -135,19 +136,24 @@ Outcome resealRows(store::Connection& c, const std::string& user, const DataKey*
     for (; !rows.atEnd(); rows.moveNext()) {
         const std::string number = store::readAsText(rows.read(2));
         std::string texts[3];
-        for (int i = 0; i < 3; ++i) {
+        bool lost = false;
+        for (int i = 0; i < 3 && !lost; ++i) {
             const store::Result::CellView cell = rows.view(3 + i);
             if (from == nullptr) {
                 texts[i] = store::readAsText(rows.read(3 + i));
             } else {
-                const auto bound = openedSizeBound(cell.text);
-                if (cell.kind != store::Kind::Text || !bound)
-                    return Outcome::Damaged;
-                if (*bound > opened.size())
+                const auto bound = cell.kind == store::Kind::Text ? openedSizeBound(cell.text) : std::nullopt;
+                if (bound && *bound > opened.size())
                     opened = SecureBuffer(*bound * 2);
-                const auto size = openCell(*from, user, number, static_cast<Column>(i + 1), cell.text, opened.data());
-                if (!size)
+                const auto size = bound ? openCell(*from, user, number, static_cast<Column>(i + 1), cell.text,
+                                                   opened.data())
+                                        : std::nullopt;
+                if (!size && spoilt == nullptr)
                     return Outcome::Damaged;  // rolled back by the caller: nothing written
+                if (!size) {
+                    lost = true;
+                    continue;
+                }
                 texts[i] = to == nullptr ? std::string(opened.view().substr(0, *size))
                                          : sealCell(*to, user, number, static_cast<Column>(i + 1),
                                                     opened.view().substr(0, *size));
@@ -156,6 +162,13 @@ Outcome resealRows(store::Connection& c, const std::string& user, const DataKey*
             }
             if (to != nullptr)
                 texts[i] = sealCell(*to, user, number, static_cast<Column>(i + 1), texts[i]);
+        }
+        if (lost) {
+            // Its key goes with the protection: the entry could never open again.
+            if (!c.execute(store::sql::entryRowDelete(user, store::readAsText(rows.read(1)))).ok)
+                return writeFailure(c);
+            spoilt->push_back(number);
+            continue;
         }
         const store::ExecResult done = c.execute(
             store::sql::entryRowUpdate(user, store::readAsText(rows.read(1)), texts[0], texts[1], texts[2]));
@@ -332,6 +345,12 @@ Outcome protectUser(store::Connection& c, const std::string& name, const std::st
 
 Outcome unprotectUser(store::Connection& c, const std::string& name, const std::string& password)
 {
+    return unprotectUser(c, name, password, nullptr);
+}
+
+Outcome unprotectUser(store::Connection& c, const std::string& name, const std::string& password,
+                      std::vector<std::string>* lost)
+{
     const UserRow row = lookUp(c, name);
     if (row.outcome != Outcome::Done)
         return row.outcome;
@@ -350,7 +369,7 @@ Outcome unprotectUser(store::Connection& c, const std::string& name, const std::
     if (const Outcome same = stillAsRead(c, name, row, seal); same != Outcome::Done)
         return same;
 
-    if (const Outcome opened = resealRows(c, name, key, nullptr); opened != Outcome::Done)
+    if (const Outcome opened = resealRows(c, name, key, nullptr, lost); opened != Outcome::Done)
         return opened;
     const store::ExecResult set = c.execute(store::sql::passwordUpdate(password, password, name));
     if (!set.ok || set.changes < 1 || !dropKey(c, name) || !t.commit())

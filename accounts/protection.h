@@ -5,6 +5,8 @@
 #include "accounts/accounts.h"
 #include "accounts/sealing.h"
 
+#include <vector>
+
 namespace accounts {
 
 // ---- Protected books ----
@@ -45,6 +47,10 @@ Outcome protectUser(store::Connection& c, const std::string& name, const std::st
 // NoSuchUser, WrongPassword, Damaged (a text or the key does not open: nothing written), then
 // Done (also for a plain book), ChangedMeanwhile, Refused, ReadOnly or a store outcome.
 Outcome unprotectUser(store::Connection& c, const std::string& name, const std::string& password);
+// The same, salvaging what opens: an entry whose sealed texts do not open is deleted (its key goes
+// with the protection) and its number added to `lost`; the others are kept.
+Outcome unprotectUser(store::Connection& c, const std::string& name, const std::string& password,
+                      std::vector<std::string>* lost);
 
 // createUser's rules and outcomes; the new user's book is protected from the start.
 Creation createProtectedUser(store::Connection& c, const std::string& name, const std::string& password,

@@ -21,6 +21,7 @@ std::string keysTableDrop();
 std::string entryRows(const std::string& table);  // rowid, ID, 用户名, 口令, 备注
 std::string entryRowUpdate(const std::string& table, const std::string& rowid, const std::string& user,
                            const std::string& password, const std::string& note);
+std::string entryRowDelete(const std::string& table, const std::string& rowid);
 // Freed space is overwritten, so that texts a protection replaced are not left in free pages:
 // the setting read (a query), and set.
 std::string secureDelete();

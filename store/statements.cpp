@@ -177,6 +177,11 @@ std::string entryRowUpdate(const std::string& table, const std::string& rowid, c
            + "' where rowid=" + numberValue(rowid);
 }
 
+std::string entryRowDelete(const std::string& table, const std::string& rowid)
+{
+    return "delete from [" + table + "] where rowid=" + numberValue(rowid);
+}
+
 std::string secureDelete()
 {
     return "PRAGMA secure_delete";

@@ -54,6 +54,7 @@ protected:
     // Protect asks a new password after the current one.
     virtual bool asksNewPassword() const { return false; }
     virtual void after(Context&, const Session&, const QString&) const {}
+    virtual void readOptions(const QCommandLineParser&) {}
 
 private:
     bool changesStore() const override { return true; }
@@ -62,6 +63,7 @@ private:
     {
         const QString user = parser.positionalArguments().constFirst();
         session.user = user.toStdString();
+        readOptions(parser);
         accounts::Protection now;
         {
             const store::LockWait wait;
@@ -147,18 +149,29 @@ public:
                               "password is asked)."))
     {
         addArgument(QStringLiteral("USER"), tr("the user whose book is protected"));
+        addOption(QCommandLineOption(QStringLiteral("salvage"),
+                                     tr("keeps what opens: an entry whose sealed texts do not open is removed and "
+                                        "named, instead of nothing being changed")));
     }
 
 private:
     bool protects() const override { return false; }
+    void readOptions(const QCommandLineParser& parser) override { salvage_ = parser.isSet(QStringLiteral("salvage")); }
+    void after(Context& cx, const Session&, const QString& user) const override
+    {
+        for (const std::string& number : lost_)
+            cx.io.err(tr("Entry %1 of %2's book did not open and is gone").arg(QString::fromStdString(number), user));
+    }
     QString unchanged(const QString& user) const override
     {
         return tr("The book of %1 is not protected; nothing changed.\n").arg(user);
     }
     accounts::Outcome change(Session& session, const std::string& password, const std::string&) const override
     {
-        return accounts::unprotectUser(session.connection, session.user, password);
+        return accounts::unprotectUser(session.connection, session.user, password, salvage_ ? &lost_ : nullptr);
     }
+    bool salvage_ = false;
+    mutable std::vector<std::string> lost_;
     QString changed(const QString& user) const override
     {
         return tr("The book of %1 is no longer protected: it opens everywhere again, in any copy of the program "

@@ -81,6 +81,7 @@ private slots:
     void tampering_data();
     void tampering();
     void protectAsksANewPassword();
+    void oneSpoiltCellCostsOneEntry();
     void keysTableNameIsReserved();
 };
 
@@ -416,6 +417,34 @@ void TestProtection::protectAsksANewPassword()
     QCOMPARE(accounts::checkSignIn(st.c, "alice", "Brand-New-Pw"), Outcome::Done);
     QCOMPARE(st.list("alice"), kAliceListed);
     QCOMPARE(secretsIn(testsupport::dump(st.dir), "Brand-New-Pw"), QStringList());
+}
+
+// A listing that goes on past a spoilt entry, and an unprotect that salvages what opens.
+void TestProtection::oneSpoiltCellCostsOneEntry()
+{
+    Store st;
+    QVERIFY(testsupport::protectUser(st.dir, "alice", "Secret-Alice-16"));
+    QVERIFY(st.dir.exec("update alice set 备注=substr(备注,1,30)||(case substr(备注,31,1) when 'A' then 'B' else 'A' "
+                        "end)||substr(备注,32) where ID=2"));
+    QCOMPARE(accounts::checkSignIn(st.c, "alice", "Secret-Alice-16"), Outcome::Done);
+    struct Numbers : accounts::EntryReader {
+        QStringList listed;
+        void row(const accounts::EntryView& e) override { listed << QString::fromUtf8(e.number.data(), int(e.number.size())); }
+    } numbers;
+    std::vector<std::string> spoilt;
+    QCOMPARE(accounts::listEntries(st.c, "alice", numbers, spoilt), Outcome::Done);
+    QCOMPARE(numbers.listed, QStringList{"1"});
+    QCOMPARE(spoilt, std::vector<std::string>{"2"});
+    // The other entries still change; the whole book stays refused where nothing may be lost.
+    QCOMPARE(accounts::changeEntry(st.c, "alice", {"1", "alice-mail", "Mail-Pw-7731", "private note one"}, "a", "b", "c"),
+             Outcome::Done);
+    QCOMPARE(accounts::unprotectUser(st.c, "alice", "Secret-Alice-16"), Outcome::Damaged);
+    std::vector<std::string> lost;
+    QCOMPARE(accounts::unprotectUser(st.c, "alice", "Secret-Alice-16", &lost), Outcome::Done);
+    QCOMPARE(lost, std::vector<std::string>{"2"});
+    QCOMPARE(accounts::checkSignIn(st.c, "alice", "Secret-Alice-16"), Outcome::Done);
+    QCOMPARE(st.list("alice"), QStringList{"1|a|b|c"});
+    QVERIFY(!testsupport::dump(st.dir).contains("vorbel-sealed:"));
 }
 
 void TestProtection::keysTableNameIsReserved()

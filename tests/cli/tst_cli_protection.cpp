@@ -45,6 +45,8 @@ private slots:
     void check_data();
     void check();
     void scrubbingTheCopies();
+    void spoiltEntry_data();
+    void spoiltEntry();
 };
 
 void TestCliProtection::commands_data()
@@ -215,6 +217,45 @@ void TestCliProtection::scrubbingTheCopies()
     // The store itself is untouched by the scrub; the copies now say nothing to protect.
     QCOMPARE(runCli(store, {"ls", "alice"}, "Alice-New-Pw-1\n").status, 0);
     QCOMPARE(runCli(store, {"backup", "--scrub", "alice"}).out, QString("No copy in %1 holds alice\n").arg(dir.file("backups")));
+}
+
+void TestCliProtection::spoiltEntry_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");  // a pattern
+    QTest::addColumn<QString>("err");  // contained
+    const QString named = "Entry 2 of alice's protected book is damaged: its sealed texts do not open";
+    QTest::newRow("ls lists the others, then names it") << QStringList{"ls", "alice"} << 3
+                                                        << "^1\talice-mail\talice-note\n$" << named;
+    QTest::newRow("show of another entry") << QStringList{"show", "alice", "1"} << 0 << "alice-mail" << named;
+    QTest::newRow("unprotect changes nothing") << QStringList{"unprotect", "alice"} << 3 << "^$"
+                                               << "The protected book of alice is damaged";
+    QTest::newRow("unprotect --salvage keeps what opens")
+        << QStringList{"unprotect", "--salvage", "alice"} << 0 << "no longer protected"
+        << "Entry 2 of alice's book did not open and is gone";
+}
+
+void TestCliProtection::spoiltEntry()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    ProgramDir dir;
+    fillStore(dir, true);
+    QVERIFY(dir.exec("update alice set 口令=substr(口令,1,30)||(case substr(口令,31,1) when 'A' then 'B' else 'A' "
+                     "end)||substr(口令,32) where ID=2"));
+    const QString before = testsupport::dump(dir);
+    const clitest::Ran ran = runCli(QString::fromStdString(dir.storePath()), args, "Alice-Secret-9\n");
+    QVERIFY2(ran.status == status, qPrintable(ran.out + ran.err));
+    QVERIFY2(QRegularExpression(out).match(ran.out).hasMatch(), qPrintable(ran.out));
+    QVERIFY2(ran.err.contains(err), qPrintable(ran.err));
+    if (status != 0)
+        QCOMPARE(testsupport::dump(dir), before);
+    if (args.contains("--salvage"))
+        QCOMPARE(runCli(QString::fromStdString(dir.storePath()), {"ls", "alice"}, "Alice-Secret-9\n").out,
+                 QString("1\talice-mail\talice-note\n"));
 }
 
 QTEST_MAIN(TestCliProtection)
