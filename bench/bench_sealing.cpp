@@ -216,20 +216,19 @@ void BM_SignInAndList1000(benchmark::State& state)
 }
 BENCHMARK(BM_SignInAndList1000)->Arg(0)->Arg(1)->Arg(3)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5)->MeasureProcessCPUTime()->UseRealTime();
 
-// protect, then unprotect, of one book of 200,000 entries (each its own run, store made anew).
-void BM_Protection200k(benchmark::State& state)
+// protect, then unprotect, of one book of 200,000 entries. The plain store is made once; protect
+// runs on a copy of it, and unprotect on a copy of what protect made.
+std::filesystem::path protectionFolder()
 {
-    const bool protect = state.range(0) == 1;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const auto dir = std::filesystem::temp_directory_path() / ("bench_protect_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        const std::string file = (dir / "management.mdb").string();
-        std::filesystem::remove(file);
-        if (store::writeEmptyStore(file) != store::NewStore::Written)
+    static const auto dir = [] {
+        const auto d = std::filesystem::temp_directory_path() / ("bench_protect_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(d);
+        std::atexit([] { std::filesystem::remove_all(protectionFolder()); });
+        const std::string plain = (d / "plain.mdb").string();
+        if (store::writeEmptyStore(plain) != store::NewStore::Written)
             std::abort();
         store::Connection c;
-        c.open(file, store::kDatabasePassword);
+        c.open(plain, store::kDatabasePassword);
         if (accounts::createUser(c, "big", kPassword, kPassword).outcome != accounts::Outcome::Done)
             std::abort();
         c.begin();
@@ -239,8 +238,22 @@ void BM_Protection200k(benchmark::State& state)
                                               "备注 for account number " + tail));
         }
         c.commit();
-        if (!protect && accounts::protectUser(c, "big", kPassword) != accounts::Outcome::Done)
-            std::abort();
+        return d;
+    }();
+    return dir;
+}
+
+void BM_Protection200k(benchmark::State& state)
+{
+    const bool protect = state.range(0) == 1;
+    const auto dir = protectionFolder();
+    const auto work = dir / "management.mdb";
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::copy_file(dir / (protect ? "plain.mdb" : "sealed.mdb"), work,
+                                   std::filesystem::copy_options::overwrite_existing);
+        store::Connection c;
+        c.open(work.string(), store::kDatabasePassword);
         state.ResumeTiming();
         const accounts::Outcome done =
             protect ? accounts::protectUser(c, "big", kPassword) : accounts::unprotectUser(c, "big", kPassword);
@@ -248,12 +261,13 @@ void BM_Protection200k(benchmark::State& state)
             std::abort();
         state.PauseTiming();
         c.close();
-        std::filesystem::remove_all(dir);
+        if (protect)
+            std::filesystem::copy_file(work, dir / "sealed.mdb", std::filesystem::copy_options::overwrite_existing);
         state.ResumeTiming();
     }
     state.SetLabel(protect ? "protect" : "unprotect");
 }
-BENCHMARK(BM_Protection200k)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_Protection200k)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 
