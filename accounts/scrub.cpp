@@ -80,8 +80,10 @@ PlainCopies scrubUserFromCopies(const std::string& storePath, const std::string&
             }
             const SecureDelete wipe(c);
             const bool table = ownTable(c, user) == Outcome::Done;
+            const bool ids = store::tableExistsExactly(c, store::sql::kEntryIdsTable);
             if (!c.execute(store::sql::userDelete(user)).ok
-                || (table && !c.execute(store::sql::entryTableDrop(user)).ok) || !dropKey(c, user) || !t.commit()) {
+                || (table && !c.execute(store::sql::entryTableDrop(user)).ok)
+                || (ids && !c.execute(store::sql::entryIdsRemoveUser(user)).ok) || !dropKey(c, user) || !t.commit()) {
                 out.outcome = writeFailure(c);
                 return out;
             }

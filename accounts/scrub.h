@@ -20,7 +20,7 @@ struct PlainCopies {
 PlainCopies copiesHoldingPlain(const std::string& storePath, const std::string& user);
 
 // Removes the user from every copy that lists the user or holds the user's table: the user's row,
-// entry table and key row, with freed space overwritten and the file rebuilt (VACUUM), so no free
+// entry table, identity rows and key row, with freed space overwritten and the file rebuilt (VACUUM), so no free
 // page keeps them. Other users' books stay as they were. `paths` are the copies scrubbed; Done,
 // or the first copy's failure (paths then names the copies done before it).
 PlainCopies scrubUserFromCopies(const std::string& storePath, const std::string& user);

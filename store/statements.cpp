@@ -182,6 +182,11 @@ std::string entryRowDelete(const std::string& table, const std::string& rowid)
     return "delete from [" + table + "] where rowid=" + numberValue(rowid);
 }
 
+std::string entryIdsRemoveUser(const std::string& name)
+{
+    return std::string("delete from ") + kEntryIdsTable + " where username='" + quote(name) + "'";
+}
+
 std::string entryIdsTableCreate()
 {
     return std::string("CREATE TABLE IF NOT EXISTS ") + kEntryIdsTable
