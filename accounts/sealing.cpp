@@ -516,8 +516,11 @@ std::string sealCell(const DataKey& key, std::string_view user, std::string_view
     const auto context = cell2Context(user, entry, column);
     // A text's length shows only to the next step of 32 bytes (always one byte of padding at least).
     const std::size_t padded = (plain.size() / kPadStep + 1) * kPadStep;
-    SecureBuffer text(padded);
-    std::copy(plain.begin(), plain.end(), text.data());
+    // One buffer per thread, wiped after each cell: a locked allocation per cell (guard pages,
+    // mlock) would cost more than the sealing itself.
+    thread_local std::vector<unsigned char> text;
+    text.resize(padded);
+    std::copy(plain.begin(), plain.end(), text.begin());
     std::size_t paddedSize = 0;
     sodium_pad(&paddedSize, text.data(), plain.size(), kPadStep, padded);
     std::vector<unsigned char>& sealed = scratch();
@@ -526,6 +529,7 @@ std::string sealCell(const DataKey& key, std::string_view user, std::string_view
     crypto_aead_xchacha20poly1305_ietf_encrypt(sealed.data() + kNonceBytes, nullptr, text.data(), paddedSize,
                                                reinterpret_cast<const unsigned char*>(context.data()), context.size(),
                                                nullptr, sealed.data(), key.bytes());
+    sodium_memzero(text.data(), text.size());
     std::string out;
     out.reserve(kSealedPrefix.size() + kCell2Tag.size() + sodium_base64_encoded_len(sealed.size(), kBase64));
     out += kSealedPrefix;
