@@ -81,52 +81,37 @@
 <context>
     <name>Backup</name>
     <message>
-        <location filename="../commands/backup.cpp" line="51"/>
+        <location filename="../commands/backup.cpp" line="48"/>
         <source>Copies the whole store, checked, to FILE or to a dated copy in the backups folder.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="54"/>
+        <location filename="../commands/backup.cpp" line="51"/>
         <source>where the copy goes; an existing file is not overwritten (default: backups/management-YYYY-MM-DD.mdb beside the store, replacing today&apos;s copy)</source>
         <translation>副本的位置；已存在的文件不会被覆盖（默认：数据库旁的 backups/management-YYYY-MM-DD.mdb，替换当天的副本）</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="58"/>
-        <source>instead of copying, removes USER&apos;s entries, sign-in password and key from every copy in the backups folder, leaving no freed page that holds them; other users&apos; books stay as they are</source>
-        <translation>不复制，而是从 backups 文件夹的每个副本中删除 USER 的条目、登录口令和密钥，不留下保存它们的空闲页；其他用户的口令本保持原样</translation>
-    </message>
-    <message>
-        <location filename="../commands/backup.cpp" line="74"/>
-        <source>%1: %2 removed</source>
-        <translation>%1：已删除 %2</translation>
-    </message>
-    <message>
-        <location filename="../commands/backup.cpp" line="80"/>
-        <source>No copy in %1 holds %2</source>
-        <translation>%1 中没有副本含有 %2</translation>
-    </message>
-    <message>
-        <location filename="../commands/backup.cpp" line="88"/>
+        <location filename="../commands/backup.cpp" line="66"/>
         <source>Cannot make the backups folder %1: %2</source>
         <translation>无法建立备份文件夹 %1：%2</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="105"/>
+        <location filename="../commands/backup.cpp" line="83"/>
         <source>%1 exists; not overwritten</source>
         <translation>%1 已存在，没有覆盖</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="108"/>
+        <location filename="../commands/backup.cpp" line="86"/>
         <source>The store %1 is damaged; no copy made: %2</source>
         <translation>数据库文件 %1 已损坏，没有备份：%2</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="113"/>
+        <location filename="../commands/backup.cpp" line="91"/>
         <source>No room for %1: the disk is full</source>
         <translation>磁盘已满，无法写入 %1</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="116"/>
+        <location filename="../commands/backup.cpp" line="94"/>
         <source>Cannot write %1: %2</source>
         <translation>无法写入 %1：%2</translation>
     </message>
@@ -140,13 +125,13 @@
     </message>
     <message>
         <location filename="../command.cpp" line="177"/>
-        <location filename="../commands/protect.cpp" line="33"/>
+        <location filename="../commands/protect.cpp" line="29"/>
         <source>Password for %1: </source>
         <translation>%1 的口令：</translation>
     </message>
     <message>
         <location filename="../command.cpp" line="179"/>
-        <location filename="../commands/protect.cpp" line="35"/>
+        <location filename="../commands/protect.cpp" line="31"/>
         <source>No password given for %1</source>
         <translation>没有输入 %1 的口令</translation>
     </message>
@@ -159,104 +144,59 @@
 <context>
     <name>Check</name>
     <message>
-        <location filename="../commands/backup.cpp" line="183"/>
-        <source>Checks the whole store and every user&apos;s entries; exit status 3 when not sound. A protected book is opened only with --user: its password is asked and every sealed text opened.</source>
-        <translation>检查整个数据库和每个用户的条目；不完好时退出状态为 3。受保护的口令本只在使用 --user 时打开：询问其口令并打开每个加密文本。</translation>
+        <location filename="../commands/backup.cpp" line="161"/>
+        <source>Checks the whole store and every user&apos;s entries; exit status 3 when not sound.</source>
+        <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="186"/>
-        <source>opens NAME&apos;s protected book and every sealed text in it</source>
-        <translation>打开 NAME 受保护的口令本及其中每个加密文本</translation>
-    </message>
-    <message>
-        <location filename="../commands/backup.cpp" line="198"/>
+        <location filename="../commands/backup.cpp" line="172"/>
         <source>No folder for the store: the home folder is unknown; name one with --store FILE</source>
         <translation>无法确定数据库所在的文件夹：主文件夹未知；请用 --store 文件 指定</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="212"/>
+        <location filename="../commands/backup.cpp" line="186"/>
         <source>damaged: %1</source>
         <translation>已损坏：%1</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="215"/>
+        <location filename="../commands/backup.cpp" line="189"/>
         <source>%1 is not a store this program opens: %2</source>
         <translation>%1 不是本程序能打开的数据库：%2</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="218"/>
+        <location filename="../commands/backup.cpp" line="192"/>
         <source>The store %1 is busy: another program holds its lock</source>
         <translation>数据库正被其他程序使用，请稍后再试：%1</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="221"/>
+        <location filename="../commands/backup.cpp" line="195"/>
         <source>Cannot read %1: %2</source>
         <translation>无法读取 %1：%2</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="229"/>
+        <location filename="../commands/backup.cpp" line="203"/>
         <source>Cannot open %1: %2</source>
         <translation>无法打开 %1：%2</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="234"/>
+        <location filename="../commands/backup.cpp" line="208"/>
         <source>The user directory cannot be read: %1</source>
         <translation>无法读取用户目录：%1</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="242"/>
-        <source>No user named %1</source>
-        <translation>此用户没有创建：%1</translation>
-    </message>
-    <message>
-        <location filename="../commands/backup.cpp" line="250"/>
+        <location filename="../commands/backup.cpp" line="219"/>
         <source>user %1: no entry table</source>
         <translation>用户 %1：没有条目表</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="256"/>
-        <source>user %1: the protected book is damaged: its keys were changed outside the program</source>
-        <translation>用户 %1：受保护的口令本已损坏：其密钥在程序之外被改动</translation>
-    </message>
-    <message>
-        <location filename="../commands/backup.cpp" line="264"/>
-        <source>Password for %1: </source>
-        <translation>%1 的口令：</translation>
-    </message>
-    <message>
-        <location filename="../commands/backup.cpp" line="266"/>
-        <source>No password given for %1</source>
-        <translation>没有输入 %1 的口令</translation>
-    </message>
-    <message>
-        <location filename="../commands/backup.cpp" line="271"/>
-        <source>Wrong password for %1</source>
-        <translation>您输入的口令错误！（%1）</translation>
-    </message>
-    <message>
-        <location filename="../commands/backup.cpp" line="277"/>
-        <source>user %1: the protected book is damaged: a key or a sealed text does not open</source>
-        <translation>用户 %1：受保护的口令本已损坏：密钥或加密文本无法打开</translation>
-    </message>
-    <message>
-        <location filename="../commands/backup.cpp" line="285"/>
+        <location filename="../commands/backup.cpp" line="225"/>
         <source>user %1: entries cannot be read: %2</source>
         <translation>用户 %1：无法读取条目：%2</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="293"/>
-        <source>protected books not opened (check --user NAME opens one): %1</source>
-        <translation>未打开的受保护口令本（check --user NAME 可打开）：%1</translation>
-    </message>
-    <message>
-        <location filename="../commands/backup.cpp" line="298"/>
+        <location filename="../commands/backup.cpp" line="233"/>
         <source>%1: sound; %2 users, %3 entries</source>
         <translation>%1：完好；%2 个用户，%3 个条目</translation>
-    </message>
-    <message>
-        <location filename="../commands/backup.cpp" line="301"/>
-        <source>%1: sound as far as read, without the protected books not opened; %2 users, %3 entries</source>
-        <translation>%1：已读取的部分完好，未打开的受保护口令本除外；%2 个用户，%3 个条目</translation>
     </message>
 </context>
 <context>
@@ -655,54 +595,41 @@
 <context>
     <name>Protect</name>
     <message>
+        <location filename="../commands/protect.cpp" line="85"/>
         <source>Protects the user&apos;s book: its entries are sealed under a key that only the user&apos;s password opens (the password is asked).</source>
-        <translation type="vanished">保护用户的账本：条目用只有该用户口令才能打开的密钥加密（需输入口令）。</translation>
+        <translation>保护用户的账本：条目用只有该用户口令才能打开的密钥加密（需输入口令）。</translation>
     </message>
     <message>
-        <location filename="../commands/protect.cpp" line="109"/>
-        <source>Protects the user&apos;s book: its entries are sealed under a key that only a new password opens (the current password is asked, then the new one twice).</source>
-        <translation>保护该用户的口令本：其条目用只有新口令才能打开的密钥加密（先询问当前口令，再询问两次新口令）。</translation>
-    </message>
-    <message>
-        <location filename="../commands/protect.cpp" line="112"/>
+        <location filename="../commands/protect.cpp" line="88"/>
         <source>the user whose book is protected</source>
         <translation>账本受保护的用户</translation>
     </message>
     <message>
-        <location filename="../commands/protect.cpp" line="119"/>
+        <location filename="../commands/protect.cpp" line="95"/>
         <source>The book of %1 is protected already; nothing changed.
 </source>
         <translation>%1 的账本已受保护，没有更改任何内容。
 </translation>
     </message>
-    <message numerus="yes">
-        <location filename="../commands/protect.cpp" line="134"/>
-        <source>%n backup copies still hold the book or the old password of %1 in plain text; remove them from every copy with: vorbel-cli backup --scrub %1
-</source>
-        <translation>
-            <numerusform>%n 个备份副本仍以明文保存 %1 的口令本或旧口令；用以下命令从每个副本中删除：vorbel-cli backup --scrub %1
-</numerusform>
-        </translation>
-    </message>
 </context>
 <context>
     <name>Protection</name>
     <message>
-        <location filename="../commands/protect.cpp" line="22"/>
+        <location filename="../commands/protect.cpp" line="18"/>
         <source>The book of %1 is protected now: its entries are sealed under a key that only %1&apos;s password opens.
 </source>
         <translation>%1 的账本现已受保护：其条目用只有 %1 的口令才能打开的密钥加密。
 </translation>
     </message>
     <message>
-        <location filename="../commands/protect.cpp" line="25"/>
+        <location filename="../commands/protect.cpp" line="21"/>
         <source>Older copies of the program cannot sign in as %1 and show only sealed texts.
 </source>
         <translation>旧版本的程序不能以 %1 登陆，只会显示加密后的文字。
 </translation>
     </message>
     <message>
-        <location filename="../commands/protect.cpp" line="26"/>
+        <location filename="../commands/protect.cpp" line="22"/>
         <source>A forgotten password cannot be recovered: the entries are lost with it.
 </source>
         <translation>忘记的口令无法找回：条目将随之丢失。
@@ -712,57 +639,57 @@
 <context>
     <name>Restore</name>
     <message>
-        <location filename="../commands/backup.cpp" line="127"/>
+        <location filename="../commands/backup.cpp" line="105"/>
         <source>Puts a copy of FILE in the store&apos;s place, keeping the store it replaces as a backup.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="129"/>
+        <location filename="../commands/backup.cpp" line="107"/>
         <source>a copy of the store, checked whole before it is used</source>
         <translation>数据库的副本，使用前会完整检查</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="139"/>
+        <location filename="../commands/backup.cpp" line="117"/>
         <source>restore takes one FILE</source>
         <translation>restore 只接受一个文件</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="142"/>
+        <location filename="../commands/backup.cpp" line="120"/>
         <source>No folder for the store: the home folder is unknown; name one with --store FILE</source>
         <translation>无法确定数据库所在的文件夹：主文件夹未知；请用 --store 文件 指定</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="150"/>
+        <location filename="../commands/backup.cpp" line="128"/>
         <source>Restored %1 from %2</source>
         <translation>已从 %2 恢复 %1</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="151"/>
+        <location filename="../commands/backup.cpp" line="129"/>
         <source>Restored %1 from %2; the store it replaced is kept as %3</source>
         <translation>已从 %2 恢复 %1；被替换的数据库保留为 %3</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="156"/>
+        <location filename="../commands/backup.cpp" line="134"/>
         <source>%1 is not a store this program opens; nothing changed</source>
         <translation>%1 不是本程序能打开的数据库，没有更改任何内容</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="159"/>
+        <location filename="../commands/backup.cpp" line="137"/>
         <source>%1 fails the integrity check; nothing changed: %2</source>
         <translation>%1 未通过完整性检查，没有更改任何内容：%2</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="163"/>
+        <location filename="../commands/backup.cpp" line="141"/>
         <source>%1 is the store itself; nothing changed</source>
         <translation>%1 就是数据库本身，没有更改任何内容</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="166"/>
+        <location filename="../commands/backup.cpp" line="144"/>
         <source>The store %1 is in use by the windows or another vorbel-cli; close them and try again. Nothing changed</source>
         <translation>数据库 %1 正被窗口程序或另一个 vorbel-cli 使用；请关闭它们后再试。没有更改任何内容</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="173"/>
+        <location filename="../commands/backup.cpp" line="151"/>
         <source>Cannot restore %1: %2; nothing changed</source>
         <translation>无法恢复 %1：%2；没有更改任何内容</translation>
     </message>
@@ -857,24 +784,24 @@
 <context>
     <name>Unprotect</name>
     <message>
-        <location filename="../commands/protect.cpp" line="146"/>
+        <location filename="../commands/protect.cpp" line="109"/>
         <source>Turns a protected book back into a plain one, which opens everywhere again (the password is asked).</source>
         <translation>取消账本的保护，使其在任何地方都能再次打开（需输入口令）。</translation>
     </message>
     <message>
-        <location filename="../commands/protect.cpp" line="149"/>
+        <location filename="../commands/protect.cpp" line="112"/>
         <source>the user whose book is protected</source>
         <translation>账本受保护的用户</translation>
     </message>
     <message>
-        <location filename="../commands/protect.cpp" line="156"/>
+        <location filename="../commands/protect.cpp" line="119"/>
         <source>The book of %1 is not protected; nothing changed.
 </source>
         <translation>%1 的账本没有受保护，没有更改任何内容。
 </translation>
     </message>
     <message>
-        <location filename="../commands/protect.cpp" line="164"/>
+        <location filename="../commands/protect.cpp" line="127"/>
         <source>The book of %1 is no longer protected: it opens everywhere again, in any copy of the program and with the store&apos;s key alone.
 </source>
         <translation>%1 的账本不再受保护：在任何副本中、仅凭数据库的密钥都能再次打开。
@@ -920,102 +847,97 @@
 <context>
     <name>Words</name>
     <message>
-        <location filename="../words.cpp" line="49"/>
+        <location filename="../words.cpp" line="48"/>
         <source>Wrong password for %1</source>
         <translation>您输入的口令错误！（%1）</translation>
     </message>
     <message>
-        <location filename="../words.cpp" line="51"/>
+        <location filename="../words.cpp" line="50"/>
         <source>No user named %1</source>
         <translation>此用户没有创建：%1</translation>
     </message>
     <message>
-        <location filename="../words.cpp" line="53"/>
+        <location filename="../words.cpp" line="52"/>
         <source>No entry %1</source>
         <translation>该条目不存在：%1</translation>
     </message>
     <message>
-        <location filename="../words.cpp" line="55"/>
+        <location filename="../words.cpp" line="54"/>
         <source>Entry %1 was changed or deleted by another program; nothing changed</source>
         <translation>该条目已被其他程序更改或删除，没有更改任何内容：%1</translation>
     </message>
     <message>
-        <location filename="../words.cpp" line="57"/>
+        <location filename="../words.cpp" line="56"/>
         <source>The account must not be empty</source>
         <translation>帐号不能为空</translation>
     </message>
     <message>
-        <location filename="../words.cpp" line="59"/>
+        <location filename="../words.cpp" line="58"/>
         <source>The password must not be empty</source>
         <translation>请输入口令</translation>
     </message>
     <message>
-        <location filename="../words.cpp" line="61"/>
+        <location filename="../words.cpp" line="60"/>
         <source>The two passwords differ</source>
         <translation>您二次口令不一致，请重新输入</translation>
     </message>
     <message>
-        <location filename="../words.cpp" line="63"/>
-        <source>The new password must differ from the current one, which has been kept in the store in plain text</source>
-        <translation>新口令必须与当前口令不同：当前口令一直以明文保存在数据库中</translation>
-    </message>
-    <message>
-        <location filename="../words.cpp" line="66"/>
+        <location filename="../words.cpp" line="62"/>
         <source>A user named %1 exists already</source>
         <translation>用户名重复，请重新输入：%1</translation>
     </message>
     <message>
-        <location filename="../words.cpp" line="68"/>
+        <location filename="../words.cpp" line="64"/>
         <source>The name %1 cannot be a user name</source>
         <translation>此用户名不能使用：%1</translation>
     </message>
     <message>
-        <location filename="../words.cpp" line="70"/>
+        <location filename="../words.cpp" line="66"/>
         <source>Entry numbers are used up; nothing added</source>
         <translation>编号已用完，无法添加</translation>
     </message>
     <message>
-        <location filename="../words.cpp" line="72"/>
+        <location filename="../words.cpp" line="68"/>
         <source>The store refused the change: %1</source>
         <translation>数据库拒绝了此操作，内容没有保存：%1</translation>
     </message>
     <message>
-        <location filename="../words.cpp" line="74"/>
+        <location filename="../words.cpp" line="70"/>
         <source>The store can only be read; changes cannot be saved: %1</source>
         <translation>数据库文件只能读取，更改将无法保存：%1</translation>
     </message>
     <message>
-        <location filename="../words.cpp" line="76"/>
+        <location filename="../words.cpp" line="72"/>
         <source>The store is in use by another program; try again later</source>
         <translation>数据库正被其他程序使用，请稍后再试</translation>
     </message>
     <message>
-        <location filename="../words.cpp" line="81"/>
-        <source>The protected book of %1 is damaged: its keys or sealed texts were changed outside the program; nothing was written</source>
-        <translation>%1 受保护的口令本已损坏：其密钥或加密文本在程序之外被改动；未写入任何内容</translation>
-    </message>
-    <message>
-        <location filename="../words.cpp" line="84"/>
+        <location filename="../words.cpp" line="74"/>
         <source>The store is damaged: %1; replace it with a backed-up copy</source>
         <translation>数据库文件已损坏：%1，请用备份的副本替换此文件。</translation>
     </message>
     <message>
-        <location filename="../words.cpp" line="86"/>
+        <location filename="../words.cpp" line="76"/>
         <source>Cannot read the store: %1</source>
         <translation>无法读取数据库文件：%1</translation>
     </message>
     <message>
-        <location filename="../words.cpp" line="94"/>
+        <location filename="../words.cpp" line="78"/>
+        <source>The disk is full; the store could not be written: %1; free some space and try again</source>
+        <translation>磁盘已满，未能写入数据库文件：%1，请腾出磁盘空间后再试</translation>
+    </message>
+    <message>
+        <location filename="../words.cpp" line="84"/>
         <source>A user name takes letters, digits and underscores only, and does not begin with a digit</source>
         <translation>用户名只能由汉字、字母、数字和下划线组成，且不能以数字开头，请重新输入</translation>
     </message>
     <message>
-        <location filename="../words.cpp" line="95"/>
+        <location filename="../words.cpp" line="85"/>
         <source>That user name is reserved by the system</source>
         <translation>此用户名为系统保留字，请重新输入</translation>
     </message>
     <message>
-        <location filename="../words.cpp" line="100"/>
+        <location filename="../words.cpp" line="90"/>
         <source>No store at %1</source>
         <translation>无法打开数据库文件：%1，请确认文件存在</translation>
     </message>
