@@ -44,6 +44,7 @@ store::Failure storeFailure(Outcome outcome)
     case Outcome::EmptyName:
     case Outcome::EmptyPassword:
     case Outcome::PasswordsDiffer:
+    case Outcome::SamePassword:
     case Outcome::NameTaken:
     case Outcome::NameRefused:
     case Outcome::NoSuchEntry:

@@ -60,7 +60,8 @@ enum class Outcome {
 // the last value: a new one goes after it and here.
 inline constexpr Outcome kEveryOutcome[] = {
     Outcome::Done,        Outcome::WrongPassword, Outcome::NoSuchUser,       Outcome::EmptyName,
-    Outcome::EmptyPassword, Outcome::PasswordsDiffer, Outcome::NameTaken,    Outcome::NameRefused,
+    Outcome::EmptyPassword, Outcome::PasswordsDiffer, Outcome::SamePassword, Outcome::NameTaken,
+    Outcome::NameRefused,
     Outcome::NoSuchEntry, Outcome::ChangedMeanwhile, Outcome::NumbersUsedUp, Outcome::Refused,
     Outcome::ReadOnly,    Outcome::Busy,          Outcome::Damaged,          Outcome::Unreadable,
     Outcome::Full,
