@@ -44,6 +44,7 @@ store::Failure storeFailure(Outcome outcome)
     case Outcome::EmptyName:
     case Outcome::EmptyPassword:
     case Outcome::PasswordsDiffer:
+    case Outcome::SamePassword:
     case Outcome::NameTaken:
     case Outcome::NameRefused:
     case Outcome::NoSuchEntry:
@@ -109,7 +110,7 @@ Outcome changeChecked(store::Connection& c, const std::string& user, const Entry
                 }
                 const store::Result::CellView cell = stored.view(i + 1);
                 const std::optional<SecureBuffer> opened =
-                    cell.kind == store::Kind::Text ? openCell(*key, shown->number, static_cast<Column>(i + 1), cell.text)
+                    cell.kind == store::Kind::Text ? openCell(*key, user, shown->number, static_cast<Column>(i + 1), cell.text)
                                                    : std::nullopt;
                 if (!opened)
                     return Outcome::Damaged;
@@ -159,7 +160,8 @@ Outcome changeChecked(store::Connection& c, const std::string& user, const Entry
 // A protected book's listing: every cell is opened before the reader sees a row, so a text that
 // does not open lists nothing (Damaged) rather than part of the book. The opened texts lie in one
 // locked buffer that is wiped when the listing ends.
-Outcome listSealed(store::Result& result, const DataKey& key, EntryReader& reader)
+Outcome listSealed(store::Result& result, const std::string& user, const DataKey& key, EntryReader& reader,
+                   std::vector<std::string>* spoilt)
 {
     OpenedTexts texts(result.textBytes());
     std::vector<std::string> numbers;
@@ -167,11 +169,19 @@ Outcome listSealed(store::Result& result, const DataKey& key, EntryReader& reade
     for (; !result.atEnd(); result.moveNext()) {
         const store::Result::CellView number = result.view(1);
         numbers.push_back(number.kind == store::Kind::Int ? std::to_string(number.number) : std::string(number.text));
+        const std::size_t rowStart = texts.count();
         for (int column = 2; column <= 4; ++column) {
             const store::Result::CellView cell = result.view(column);
-            if (cell.kind != store::Kind::Text
-                || !texts.open(key, numbers.back(), static_cast<Column>(column - 1), cell.text))
+            if (cell.kind == store::Kind::Text
+                && texts.open(key, user, numbers.back(), static_cast<Column>(column - 1), cell.text))
+                continue;
+            if (spoilt == nullptr)
                 return Outcome::Damaged;
+            // This entry alone is lost: what of it opened is forgotten, the others are listed.
+            texts.truncate(rowStart);
+            spoilt->push_back(std::move(numbers.back()));
+            numbers.pop_back();
+            break;
         }
     }
     std::size_t bytes = 0;
@@ -184,6 +194,9 @@ Outcome listSealed(store::Result& result, const DataKey& key, EntryReader& reade
 }
 
 }  // namespace
+
+Outcome listEntries(store::Connection& c, const std::string& user, EntryReader& reader,
+                    std::vector<std::string>* spoilt);
 
 // ---- Users ----
 
@@ -206,7 +219,7 @@ Outcome checkSignIn(store::Connection& c, const std::string& name, const std::st
     if (seal.outcome != Outcome::Done)
         return seal.outcome == Outcome::Refused ? Outcome::Unreadable : seal.outcome;
     if (seal.on)
-        return openWithPassword(name, stored, seal, password);
+        return openWithPassword(name, seal, password);
     if (password != stored)
         return Outcome::WrongPassword;
     if (password.empty())
@@ -226,7 +239,7 @@ Outcome checkPassword(store::Connection& c, const std::string& name, const std::
     if (seal.outcome != Outcome::Done)
         return seal.outcome;
     if (seal.on)
-        return openWithPassword(name, stored, seal, password);
+        return openWithPassword(name, seal, password);
     return stored == password ? Outcome::Done : Outcome::WrongPassword;
 }
 
@@ -283,17 +296,18 @@ Creation create(store::Connection& c, const std::string& name, const std::string
         out.outcome = o;
         return out;
     }
-    // A protected user's row holds a verifier instead of the password; derived before the lock.
+    // A protected user's row holds the book's mark instead of the password; derived before the lock.
     std::optional<DataKey> key;
     std::string verifier, wrapped;
     if (protect) {
         key = DataKey::random();
-        verifier = makeVerifier(password, sealingCost());
-        wrapped = wrapDataKey(*key, password, sealingCost());
-        if (verifier.empty() || wrapped.empty()) {
+        const std::optional<BookSeal> made = sealFor(*key, name, password);
+        if (!made) {
             out.outcome = Outcome::Refused;
             return out;
         }
+        verifier = made->mark;
+        wrapped = made->wrapped;
     }
     Transaction t(c);
     const auto failed = [&] {
@@ -382,19 +396,20 @@ Outcome setPassword(store::Connection& c, const std::string& name, const std::st
 {
     if (const Outcome o = checkNewPassword(password, repeated); o != Outcome::Done)
         return o;
-    // A protected book's key is wrapped again under the new password (no entry is touched); the
-    // derivations run before the lock, with the key opened at sign-in.
+    // A protected book gets a new data key under the new password, so that the old password with
+    // an old key row (from any copy) opens nothing written from now on. The derivation runs before
+    // the lock, with the key opened at sign-in.
     const Seal before = readSeal(c, name);
     if (before.outcome != Outcome::Done)
         return before.outcome;
-    std::string verifier, wrapped;
+    std::optional<DataKey> newKey;
+    std::optional<BookSeal> made;
     if (before.on) {
-        const DataKey* key = keyFor(name, before);
-        if (key == nullptr)
+        if (keyFor(name, before) == nullptr)
             return Outcome::Unreadable;
-        verifier = makeVerifier(password, sealingCost());
-        wrapped = wrapDataKey(*key, password, sealingCost());
-        if (verifier.empty() || wrapped.empty())
+        newKey = DataKey::random();
+        made = sealFor(*newKey, name, password);
+        if (!made)
             return Outcome::Refused;
     }
     Transaction t(c);
@@ -403,32 +418,53 @@ Outcome setPassword(store::Connection& c, const std::string& name, const std::st
     const Seal now = readSeal(c, name);
     if (now.outcome != Outcome::Done)
         return now.outcome;
-    if (now.on != before.on || now.wrapped != before.wrapped)
+    if (now.on != before.on || now.wrapped != before.wrapped || now.mark != before.mark)
         return Outcome::ChangedMeanwhile;
-    // The old verifier and wrapped key are not left in free space, where the old password would
-    // still open them.
+    // The old mark, wrapped key and sealed texts are not left in free space, where the old
+    // password would still open them.
     std::optional<SecureDelete> wipe;
-    if (before.on)
+    if (before.on) {
         wipe.emplace(c);
+        const DataKey* oldKey = keyFor(name, now);
+        if (oldKey == nullptr)
+            return Outcome::Unreadable;
+        if (const Outcome o = ownTable(c, name); o != Outcome::Done)
+            return o;
+        if (const Outcome resealed = resealRows(c, name, oldKey, &*newKey); resealed != Outcome::Done)
+            return resealed;
+    }
     const store::ExecResult r = c.execute(
-        store::sql::passwordUpdate(before.on ? verifier : password, before.on ? verifier : repeated, name));
+        store::sql::passwordUpdate(before.on ? made->mark : password, before.on ? made->mark : repeated, name));
     if (!r.ok)
         return writeFailure(c);
     if (r.changes < 1)
         return Outcome::NoSuchUser;
-    if (before.on) {
-        const store::ExecResult rewrapped = c.execute(store::sql::keyRewrap(name, wrapped));
-        if (!rewrapped.ok || rewrapped.changes != 1)
-            return writeFailure(c);
-    }
+    if (before.on
+        && (!c.execute(store::sql::keyDelete(name)).ok
+            || !c.execute(store::sql::keyInsert(name, made->wrapped, keyCheck(*newKey))).ok))
+        return writeFailure(c);
     if (!t.commit())
         return writeFailure(c);
+    if (before.on)
+        keyring::keep(name, std::move(*newKey));
     return Outcome::Done;
 }
 
 // ---- Entries ----
 
 Outcome listEntries(store::Connection& c, const std::string& user, EntryReader& reader)
+{
+    return listEntries(c, user, reader, nullptr);
+}
+
+Outcome listEntries(store::Connection& c, const std::string& user, EntryReader& reader,
+                    std::vector<std::string>& spoilt)
+{
+    return listEntries(c, user, reader, &spoilt);
+}
+
+Outcome listEntries(store::Connection& c, const std::string& user, EntryReader& reader,
+                    std::vector<std::string>* spoilt)
 {
     if (const Outcome own = ownTable(c, user); own != Outcome::Done)
         return own;
@@ -440,7 +476,14 @@ Outcome listEntries(store::Connection& c, const std::string& user, EntryReader& 
     if (result.isFailure())
         return readFailure(c);
     if (key != nullptr)
-        return listSealed(result, *key, reader);
+        return listSealed(result, user, *key, reader, spoilt);
+    // A sealed text in a plain book: the rows that made it protected were removed behind the
+    // program's back. Looked for before any row reaches the reader.
+    for (store::Result scan = result; !scan.atEnd(); scan.moveNext())
+        for (int column = 2; column <= 4; ++column)
+            if (const store::Result::CellView cell = scan.view(column);
+                cell.kind == store::Kind::Text && openedSizeBound(cell.text))
+                return Outcome::Damaged;
     // The cells are viewed in the result's own buffer: no string is made per cell.
     reader.reserve(result.rowCount(), result.textBytes());
     char digits[16];
@@ -503,9 +546,9 @@ Outcome insertEntry(store::Connection& c, Transaction& t, const std::string& use
     id.number = number;
     const std::string statement =
         key == nullptr ? store::sql::entryInsert(user, number, account, password, note)
-                       : store::sql::entryInsert(user, number, sealCell(*key, number, Column::Account, account),
-                                                 sealCell(*key, number, Column::Password, password),
-                                                 sealCell(*key, number, Column::Note, note));
+                       : store::sql::entryInsert(user, number, sealCell(*key, user, number, Column::Account, account),
+                                                 sealCell(*key, user, number, Column::Password, password),
+                                                 sealCell(*key, user, number, Column::Note, note));
     const store::ExecResult done = c.execute(statement);
     if (!done.ok || done.changes != 1)
         return writeFailure(c);
@@ -553,9 +596,9 @@ Outcome changeEntry(store::Connection& c, const std::string& user, const Entry& 
     return changeChecked(c, user, &shown, Change::Entry, [&](const DataKey* key, const entry_ids::Versions&) {
         if (key == nullptr)
             return store::sql::entryUpdate(user, account, password, note, shown.number);
-        return store::sql::entryUpdate(user, sealCell(*key, shown.number, Column::Account, account),
-                                       sealCell(*key, shown.number, Column::Password, password),
-                                       sealCell(*key, shown.number, Column::Note, note), shown.number);
+        return store::sql::entryUpdate(user, sealCell(*key, user, shown.number, Column::Account, account),
+                                       sealCell(*key, user, shown.number, Column::Password, password),
+                                       sealCell(*key, user, shown.number, Column::Note, note), shown.number);
     });
 }
 
@@ -642,9 +685,9 @@ Imported importEntries(store::Connection& c, const std::string& user, const std:
                 id.number = number;
                 const store::ExecResult done = c.execute(
                     key == nullptr ? store::sql::entryInsert(user, number, e.account, e.password, e.note)
-                                   : store::sql::entryInsert(user, number, sealCell(*key, number, Column::Account, e.account),
-                                                             sealCell(*key, number, Column::Password, e.password),
-                                                             sealCell(*key, number, Column::Note, e.note)));
+                                   : store::sql::entryInsert(user, number, sealCell(*key, user, number, Column::Account, e.account),
+                                                             sealCell(*key, user, number, Column::Password, e.password),
+                                                             sealCell(*key, user, number, Column::Note, e.note)));
                 if (!done.ok || done.changes != 1)
                     return failed(writeFailure(c));
                 if (const Outcome o = entry_ids::recordAdd(c, user, id); o != Outcome::Done)

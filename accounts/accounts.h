@@ -39,6 +39,7 @@ enum class Outcome {
     EmptyName,        // a user name, or an entry's account, that is empty
     EmptyPassword,
     PasswordsDiffer,  // a new password and its repetition differ
+    SamePassword,     // a new password equal to the one it replaces
     // New users.
     NameTaken,        // listed already, or its table would be an existing one (letter case folded)
     NameRefused,      // see the reason that comes with it
@@ -59,7 +60,8 @@ enum class Outcome {
 // the last value: a new one goes after it and here.
 inline constexpr Outcome kEveryOutcome[] = {
     Outcome::Done,        Outcome::WrongPassword, Outcome::NoSuchUser,       Outcome::EmptyName,
-    Outcome::EmptyPassword, Outcome::PasswordsDiffer, Outcome::NameTaken,    Outcome::NameRefused,
+    Outcome::EmptyPassword, Outcome::PasswordsDiffer, Outcome::SamePassword, Outcome::NameTaken,
+    Outcome::NameRefused,
     Outcome::NoSuchEntry, Outcome::ChangedMeanwhile, Outcome::NumbersUsedUp, Outcome::Refused,
     Outcome::ReadOnly,    Outcome::Busy,          Outcome::Damaged,          Outcome::Unreadable,
     Outcome::Full,
@@ -145,6 +147,11 @@ public:
 // holds no text where text belongs is the store's fatal data-type error
 // (store::setFatalDataTypeHandler); should the handler return, the cell lists empty.
 Outcome listEntries(store::Connection& c, const std::string& user, EntryReader& reader);
+// The same, except that in a protected book an entry whose sealed texts do not open costs that
+// entry alone: it is left out of the listing and its number added to `spoilt`, and the others are
+// listed (Done). The windows and vorbel-cli list so and name the spoilt entries.
+Outcome listEntries(store::Connection& c, const std::string& user, EntryReader& reader,
+                    std::vector<std::string>& spoilt);
 // The same into a vector, for callers that keep the entries.
 struct EntryList {
     Outcome outcome = Outcome::Done;

@@ -7,7 +7,9 @@
 #include "store/protected_statements.h"
 #include "store/statements.h"
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace accounts::internal {
 
@@ -84,11 +86,14 @@ inline Outcome ownTable(store::Connection& c, const std::string& user)
 }
 
 // A user's protection as the store has it now (read under the caller's transaction): Done with
-// `on` false for a plain book; Done with `on`, the wrapped key and its check, for a protected one;
-// or the store's failure.
+// `on` false for a plain book; Done with `on`, the mark, the wrapped key and its check, for a
+// protected one; or the store's failure. The user's own row decides: a mark without a key row, a
+// key row without the mark, or a book this process opened that has lost both, is Damaged, so
+// that rows removed behind the program's back never make it write plain text.
 struct Seal {
     Outcome outcome = Outcome::Done;
     bool on = false;
+    std::string mark;
     std::string wrapped;
     std::string check;
 };
@@ -110,11 +115,21 @@ BookKey bookKey(store::Connection& c, const std::string& user);
 // whose last protected book is gone is the store it was: false when the store refused.
 bool dropKey(store::Connection& c, const std::string& user);
 
-// Checks the password against a protected user's verifier and opens the data key, both whatever
-// the password (the same work for a wrong one); on Done the key is kept for this process.
-// WrongPassword, Damaged (verifier, wrapped key or key check damaged) or Refused (no memory).
-Outcome openWithPassword(const std::string& user, const std::string& verifier, const Seal& seal,
-                         const std::string& password);
+// Opens the data key with the password, the same work for a wrong one; on Done the key is kept for
+// this process. WrongPassword, Damaged (mark, wrapped key or key check damaged, or a cost past the
+// cap) or Refused (no memory).
+Outcome openWithPassword(const std::string& user, const Seal& seal, const std::string& password);
+
+// The mark and wrapped key for `key` under `password`, at the process's cost; nullopt when memory
+// could not be had.
+std::optional<BookSeal> sealFor(const DataKey& key, const std::string& user, const std::string& password);
+
+// Seals every row of the user's table again under `to` (the current format), opening each cell
+// with `from` (nullptr: the cells are plain). Damaged when a cell does not open, unless `spoilt` is
+// given: the row is deleted then and its number added (an unprotect that salvages what opens); a
+// store outcome.
+Outcome resealRows(store::Connection& c, const std::string& user, const DataKey* from, const DataKey* to,
+                   std::vector<std::string>* spoilt = nullptr);
 
 // While it lives, what the connection deletes or overwrites is zeroed in the file, so that texts
 // and keys a protected book replaced are not left readable in free space.

@@ -44,6 +44,12 @@ const DataKey* find(const std::string& user, std::string_view check)
     return &it->second.key;
 }
 
+bool holds(const std::string& user)
+{
+    const std::lock_guard lock(guard());
+    return kept().count(user) != 0;
+}
+
 void forget(const std::string& user)
 {
     const std::lock_guard lock(guard());

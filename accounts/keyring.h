@@ -18,6 +18,9 @@ void keep(const std::string& user, DataKey key);
 // nullptr. Valid until the next keep or forget.
 const DataKey* find(const std::string& user, std::string_view check);
 
+// Whether a key of the user's is kept, whatever its check: this process has seen the book protected.
+bool holds(const std::string& user);
+
 void forget(const std::string& user);
 void forgetAll();
 

@@ -7,6 +7,10 @@
 #include "accounts/internal.h"
 #include "accounts/keyring.h"
 
+#include <sodium.h>
+
+#include <algorithm>
+
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -27,6 +31,13 @@ PwhashCost& currentCost()
 {
     static PwhashCost cost = kSignInCost;
     return cost;
+}
+
+// Until a fixture sets a cost, passes are tuned to this computer.
+bool& tuning()
+{
+    static bool on = true;
+    return on;
 }
 
 // The user's row as the user directory holds it now.
@@ -58,7 +69,8 @@ Outcome stillAsRead(store::Connection& c, const std::string& name, const UserRow
     const Seal sealNow = readSeal(c, name);
     if (sealNow.outcome != Outcome::Done)
         return sealNow.outcome;
-    if (now.password1 != row.password1 || sealNow.on != seal.on || sealNow.wrapped != seal.wrapped)
+    if (now.password1 != row.password1 || sealNow.on != seal.on || sealNow.wrapped != seal.wrapped
+        || sealNow.mark != seal.mark)
         return Outcome::ChangedMeanwhile;
     return ownTable(c, name);
 }
@@ -70,22 +82,101 @@ namespace internal {
 Seal readSeal(store::Connection& c, const std::string& user)
 {
     Seal seal;
-    // Most stores have never held a protected book: no table, nothing sealed.
-    if (!store::tableExistsExactly(c, store::sql::kKeysTable)) {
-        seal.outcome = fromFailure(c.lastFailure());
-        return seal;
-    }
-    const store::Result found = c.query(store::sql::keyLookup(user));
-    if (found.isFailure()) {
+    const store::Result row = c.query(store::sql::userLookup(user));
+    if (row.isFailure()) {
         seal.outcome = readFailure(c);
         return seal;
     }
-    if (found.atEnd())
+    const bool listed = !row.atEnd() && store::readAsText(row.read("username")) == user;
+    const bool marked = listed && isBookMark(store::readAsText(row.read("password1")));
+    if (marked)
+        seal.mark = store::readAsText(row.read("password1"));
+    // Most stores have never held a protected book: no table, nothing sealed.
+    bool keyRow = false;
+    if (store::tableExistsExactly(c, store::sql::kKeysTable)) {
+        const store::Result found = c.query(store::sql::keyLookup(user));
+        if (found.isFailure()) {
+            seal.outcome = readFailure(c);
+            return seal;
+        }
+        keyRow = !found.atEnd();
+        if (keyRow) {
+            seal.wrapped = store::readAsText(found.read(1));
+            seal.check = store::readAsText(found.read(2));
+        }
+    } else if (const Outcome o = fromFailure(c.lastFailure()); o != Outcome::Done) {
+        seal.outcome = o;
         return seal;
-    seal.on = true;
-    seal.wrapped = store::readAsText(found.read(1));
-    seal.check = store::readAsText(found.read(2));
+    }
+    if (!listed) {
+        // No such user: the caller says so; a key left under the name seals nothing.
+        return seal;
+    }
+    if (marked != keyRow || (!marked && keyring::holds(user))) {
+        seal.outcome = Outcome::Damaged;
+        return seal;
+    }
+    seal.on = marked;
     return seal;
+}
+
+std::optional<BookSeal> sealFor(const DataKey& key, const std::string& user, const std::string& password)
+{
+    return sealBook(key, user, password, sealingCost());
+}
+
+Outcome resealRows(store::Connection& c, const std::string& user, const DataKey* from, const DataKey* to,
+                   std::vector<std::string>* spoilt)
+{
+    store::Result rows = c.query(store::sql::entryRows(user));
+    if (rows.isFailure())
+        return readFailure(c);
+    // One locked buffer for every cell, grown when a cell needs more: an allocation per cell
+    // (guard pages, mlock) would cost more than the sealing.
+    SecureBuffer opened(256);
+    for (; !rows.atEnd(); rows.moveNext()) {
+        const std::string number = store::readAsText(rows.read(2));
+        std::string texts[3];
+        bool lost = false;
+        for (int i = 0; i < 3 && !lost; ++i) {
+            const store::Result::CellView cell = rows.view(3 + i);
+            if (from == nullptr) {
+                texts[i] = store::readAsText(rows.read(3 + i));
+            } else {
+                const auto bound = cell.kind == store::Kind::Text ? openedSizeBound(cell.text) : std::nullopt;
+                if (bound && *bound > opened.size())
+                    opened = SecureBuffer(*bound * 2);
+                const auto size = bound ? openCell(*from, user, number, static_cast<Column>(i + 1), cell.text,
+                                                   opened.data())
+                                        : std::nullopt;
+                if (!size && spoilt == nullptr)
+                    return Outcome::Damaged;  // rolled back by the caller: nothing written
+                if (!size) {
+                    lost = true;
+                    continue;
+                }
+                texts[i] = to == nullptr ? std::string(opened.view().substr(0, *size))
+                                         : sealCell(*to, user, number, static_cast<Column>(i + 1),
+                                                    opened.view().substr(0, *size));
+                sodium_memzero(opened.data(), *size);
+                continue;
+            }
+            if (to != nullptr)
+                texts[i] = sealCell(*to, user, number, static_cast<Column>(i + 1), texts[i]);
+        }
+        if (lost) {
+            // Its key goes with the protection: the entry could never open again.
+            if (!c.execute(store::sql::entryRowDelete(user, store::readAsText(rows.read(1)))).ok)
+                return writeFailure(c);
+            spoilt->push_back(number);
+            continue;
+        }
+        const store::ExecResult done = c.execute(
+            store::sql::entryRowUpdate(user, store::readAsText(rows.read(1)), texts[0], texts[1], texts[2]));
+        if (!done.ok)
+            return writeFailure(c);
+    }
+    return Outcome::Done;
 }
 
 const DataKey* keyFor(const std::string& user, const Seal& seal)
@@ -104,10 +195,11 @@ BookKey bookKey(store::Connection& c, const std::string& user)
     return {Outcome::Done, key};
 }
 
-Outcome openWithPassword(const std::string& user, const std::string& verifier, const Seal& seal,
-                         const std::string& password)
+Outcome openWithPassword(const std::string& user, const Seal& seal, const std::string& password)
 {
-    OpenedBook book = openBook(verifier, seal.wrapped, password);
+    // No floor: a cost lowered in both rows derives another check value (a wrong password), and
+    // the program makes every mark at its own cost.
+    OpenedBook book = openSignIn(user, seal.mark, seal.wrapped, password, kLeastCost);
     switch (book.outcome) {
     case BookOpening::Opened:
         // A check that names another key is as damaged as a key that does not open.
@@ -158,12 +250,20 @@ void setSealingCost(PwhashCost cost)
 {
     const std::lock_guard lock(costGuard());
     currentCost() = cost;
+    tuning() = false;
 }
 
 PwhashCost sealingCost()
 {
-    const std::lock_guard lock(costGuard());
-    return currentCost();
+    PwhashCost cost;
+    {
+        const std::lock_guard lock(costGuard());
+        if (!tuning())
+            return currentCost();
+        cost = currentCost();
+    }
+    cost.ops = tunedOps(cost.memBytes);
+    return cost;
 }
 
 void signOut()
@@ -185,7 +285,10 @@ Protection isProtected(store::Connection& c, const std::string& name)
     return out;
 }
 
-Outcome protectUser(store::Connection& c, const std::string& name, const std::string& password)
+namespace {
+
+Outcome protect(store::Connection& c, const std::string& name, const std::string& current,
+                const std::string& newPassword, bool newOne)
 {
     const UserRow row = lookUp(c, name);
     if (row.outcome != Outcome::Done)
@@ -193,17 +296,20 @@ Outcome protectUser(store::Connection& c, const std::string& name, const std::st
     const Seal seal = readSeal(c, name);
     if (seal.outcome != Outcome::Done || seal.on)
         return seal.outcome;
-    if (password.empty())
+    if (current.empty())
         return Outcome::EmptyPassword;
-    if (password != row.password1)
+    if (current != row.password1)
         return Outcome::WrongPassword;
+    if (newPassword.empty())
+        return Outcome::EmptyPassword;
+    // The current password lies in the file in plain text, and in every copy made of it.
+    if (newOne && newPassword == current)
+        return Outcome::SamePassword;
 
-    // The derivations take a good part of a second: outside the write lock.
-    const PwhashCost cost = sealingCost();
+    // The derivation takes a good part of a second: outside the write lock.
     const DataKey key = DataKey::random();
-    const std::string verifier = makeVerifier(password, cost);
-    const std::string wrapped = wrapDataKey(key, password, cost);
-    if (verifier.empty() || wrapped.empty())
+    const std::optional<BookSeal> made = sealFor(key, name, newPassword);
+    if (!made)
         return Outcome::Refused;
 
     Transaction t(c);
@@ -217,27 +323,37 @@ Outcome protectUser(store::Connection& c, const std::string& name, const std::st
 
     // The plain texts are overwritten where they lay, not left in free space.
     const SecureDelete wipe(c);
-    store::Result rows = c.query(store::sql::entryRows(name));
-    if (rows.isFailure())
-        return readFailure(c);
-    for (; !rows.atEnd(); rows.moveNext()) {
-        const std::string number = store::readAsText(rows.read(2));
-        const store::ExecResult sealed = c.execute(store::sql::entryRowUpdate(
-            name, store::readAsText(rows.read(1)), sealCell(key, number, Column::Account, store::readAsText(rows.read(3))),
-            sealCell(key, number, Column::Password, store::readAsText(rows.read(4))),
-            sealCell(key, number, Column::Note, store::readAsText(rows.read(5)))));
-        if (!sealed.ok)
-            return writeFailure(c);
-    }
-    if (!c.execute(store::sql::keysTableCreate()).ok || !c.execute(store::sql::keyInsert(name, wrapped, keyCheck(key))).ok)
+    if (const Outcome sealed = resealRows(c, name, nullptr, &key); sealed != Outcome::Done)
+        return sealed;
+    if (!c.execute(store::sql::keysTableCreate()).ok
+        || !c.execute(store::sql::keyInsert(name, made->wrapped, keyCheck(key))).ok)
         return writeFailure(c);
-    const store::ExecResult set = c.execute(store::sql::passwordUpdate(verifier, verifier, name));
+    const store::ExecResult set = c.execute(store::sql::passwordUpdate(made->mark, made->mark, name));
     if (!set.ok || set.changes < 1 || !t.commit())
         return writeFailure(c);
     return Outcome::Done;
 }
 
+}  // namespace
+
+Outcome protectUser(store::Connection& c, const std::string& name, const std::string& password)
+{
+    return protect(c, name, password, password, false);
+}
+
+Outcome protectUser(store::Connection& c, const std::string& name, const std::string& current,
+                    const std::string& newPassword)
+{
+    return protect(c, name, current, newPassword, true);
+}
+
 Outcome unprotectUser(store::Connection& c, const std::string& name, const std::string& password)
+{
+    return unprotectUser(c, name, password, nullptr);
+}
+
+Outcome unprotectUser(store::Connection& c, const std::string& name, const std::string& password,
+                      std::vector<std::string>* lost)
 {
     const UserRow row = lookUp(c, name);
     if (row.outcome != Outcome::Done)
@@ -245,7 +361,7 @@ Outcome unprotectUser(store::Connection& c, const std::string& name, const std::
     const Seal seal = readSeal(c, name);
     if (seal.outcome != Outcome::Done || !seal.on)
         return seal.outcome;
-    if (const Outcome opened = openWithPassword(name, row.password1, seal, password); opened != Outcome::Done)
+    if (const Outcome opened = openWithPassword(name, seal, password); opened != Outcome::Done)
         return opened;
     const DataKey* key = keyFor(name, seal);
     if (key == nullptr)
@@ -257,24 +373,8 @@ Outcome unprotectUser(store::Connection& c, const std::string& name, const std::
     if (const Outcome same = stillAsRead(c, name, row, seal); same != Outcome::Done)
         return same;
 
-    store::Result rows = c.query(store::sql::entryRows(name));
-    if (rows.isFailure())
-        return readFailure(c);
-    for (; !rows.atEnd(); rows.moveNext()) {
-        const std::string number = store::readAsText(rows.read(2));
-        std::optional<SecureBuffer> texts[3];
-        for (int i = 0; i < 3; ++i) {
-            const store::Result::CellView cell = rows.view(3 + i);
-            if (cell.kind != store::Kind::Text
-                || !(texts[i] = openCell(*key, number, static_cast<Column>(i + 1), cell.text)))
-                return Outcome::Damaged;  // rolled back: nothing written
-        }
-        const store::ExecResult plain = c.execute(store::sql::entryRowUpdate(
-            name, store::readAsText(rows.read(1)), std::string(texts[0]->view()), std::string(texts[1]->view()),
-            std::string(texts[2]->view())));
-        if (!plain.ok)
-            return writeFailure(c);
-    }
+    if (const Outcome opened = resealRows(c, name, key, nullptr, lost); opened != Outcome::Done)
+        return opened;
     const store::ExecResult set = c.execute(store::sql::passwordUpdate(password, password, name));
     if (!set.ok || set.changes < 1 || !dropKey(c, name) || !t.commit())
         return writeFailure(c);

@@ -7,22 +7,35 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <map>
+#include <mutex>
 #include <cstdlib>
 #include <new>
 #include <thread>
 #include <utility>
 
+#include <time.h>
+
 namespace accounts {
 
-const PwhashCost kSignInCost{crypto_pwhash_argon2id_OPSLIMIT_INTERACTIVE, crypto_pwhash_argon2id_MEMLIMIT_INTERACTIVE};
+const PwhashCost kSignInCost{crypto_pwhash_argon2id_OPSLIMIT_MODERATE, crypto_pwhash_argon2id_MEMLIMIT_MODERATE};
 const PwhashCost kLeastCost{crypto_pwhash_argon2id_OPSLIMIT_MIN, crypto_pwhash_argon2id_MEMLIMIT_MIN};
 
 namespace {
 
 // A cost read from the store is trusted only this far: a damaged or hostile text must not make a
-// sign-in take minutes or ask for terabytes. Ten times today's cost and more still fits.
-constexpr unsigned long long kMostOps = 32;
-constexpr std::size_t kMostMemBytes = std::size_t{1} << 30;
+// sign-in take minutes or ask for gigabytes. Four times the default.
+constexpr unsigned long long kMostOps = 4 * crypto_pwhash_argon2id_OPSLIMIT_MODERATE;
+constexpr std::size_t kMostMemBytes = 4 * std::size_t{crypto_pwhash_argon2id_MEMLIMIT_MODERATE};
+constexpr double kMostWork = 4.0 * crypto_pwhash_argon2id_OPSLIMIT_MODERATE * crypto_pwhash_argon2id_MEMLIMIT_MODERATE;
+
+constexpr std::string_view kMarkPrefix = "$vorbel-book$v=2$m=";
+constexpr std::string_view kWrap2Prefix = "$vorbel-key$v=2$";
+constexpr std::string_view kKeyLabel = "vorbel wrapped key 2";
+constexpr std::string_view kCellLabel = "vorbel cell 2";
+constexpr std::string_view kCell2Tag = "2$";  // after kSealedPrefix; '$' is no base64 character
+constexpr std::size_t kPadStep = 32;
+constexpr std::size_t kCheckBytes = 32;
 
 constexpr std::string_view kVerifierPrefix = "$argon2id$v=19$m=";
 constexpr std::string_view kWrapPrefix = "$vorbel-key$v=1$m=";
@@ -48,8 +61,8 @@ void ready()
 
 bool costAllowed(PwhashCost cost)
 {
-    return cost.ops >= crypto_pwhash_argon2id_OPSLIMIT_MIN && cost.ops <= kMostOps
-           && cost.memBytes >= crypto_pwhash_argon2id_MEMLIMIT_MIN && cost.memBytes <= kMostMemBytes;
+    return cost.ops >= crypto_pwhash_argon2id_OPSLIMIT_MIN && cost.memBytes >= crypto_pwhash_argon2id_MEMLIMIT_MIN
+           && withinCap(cost);
 }
 
 // Reads decimal digits at `pos` and moves past them.
@@ -138,7 +151,42 @@ SecureBuffer deriveWrappingKey(std::string_view password, const unsigned char* s
     return key;
 }
 
+// Label, user, a separator no name holds, and the rest: no two (user, rest) give the same bytes.
+std::string boundTo(std::string_view label, std::string_view user, std::string_view rest)
+{
+    std::string ad;
+    ad.reserve(label.size() + user.size() + rest.size() + 2);
+    ad.append(label).push_back('\0');
+    ad.append(user).push_back('\0');
+    ad.append(rest);
+    return ad;
+}
+
+std::string cell2Context(std::string_view user, std::string_view entry, Column column)
+{
+    std::string rest(1, static_cast<char>(column));
+    rest += entry;
+    return boundTo(kCellLabel, user, rest);
+}
+
+// 64 bytes from the password: the check value the mark keeps, then the key that wraps the data key.
+SecureBuffer deriveSignIn(std::string_view password, const unsigned char* salt, PwhashCost cost)
+{
+    SecureBuffer out(kCheckBytes + kDataKeyBytes);
+    if (crypto_pwhash(out.data(), out.size(), password.data(), password.size(), salt, cost.ops, cost.memBytes,
+                      crypto_pwhash_ALG_ARGON2ID13)
+        != 0)
+        return {};
+    return out;
+}
+
 }  // namespace
+
+bool withinCap(PwhashCost cost)
+{
+    return cost.ops <= kMostOps && cost.memBytes <= kMostMemBytes
+           && static_cast<double>(cost.ops) * static_cast<double>(cost.memBytes) <= kMostWork;
+}
 
 // --- SecureBuffer ---
 
@@ -215,6 +263,68 @@ bool verifierBelowCost(std::string_view verifier, PwhashCost cost)
 {
     const auto read = readCost(verifier, kVerifierPrefix, ",p=1$");
     return read && (read->first.ops < cost.ops || read->first.memBytes < cost.memBytes);
+}
+
+// --- the book's mark ---
+
+bool isBookMark(std::string_view password1)
+{
+    return password1.substr(0, kMarkPrefix.size()) == kMarkPrefix || looksLikeVerifier(password1)
+           || password1.substr(0, kVerifierPrefix.size()) == kVerifierPrefix;
+}
+
+unsigned long long tunedOps(std::size_t memBytes)
+{
+    static std::mutex guard;
+    static std::map<std::size_t, unsigned long long> measured;
+    const std::lock_guard lock(guard);
+    if (const auto it = measured.find(memBytes); it != measured.end())
+        return it->second;
+    ready();
+    unsigned char salt[kSaltBytes] = {};
+    // The thread's own CPU time: other programs busy on the computer at that moment do not make the
+    // book cheaper to guess for good.
+    const auto cpuSeconds = [] {
+        timespec now{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+    };
+    const double start = cpuSeconds();
+    const SecureBuffer once = deriveSignIn("tuning", salt, {1, memBytes});
+    const double seconds = cpuSeconds() - start;
+    unsigned long long ops = 1;
+    if (!once.empty() && seconds > 0)
+        ops = static_cast<unsigned long long>(0.75 / seconds + 0.5);
+    ops = std::clamp<unsigned long long>(ops, 1, kMostOps);
+    while (!withinCap({ops, memBytes}) && ops > 1)
+        --ops;
+    measured.emplace(memBytes, ops);
+    return ops;
+}
+
+std::optional<BookSeal> sealBook(const DataKey& key, std::string_view user, std::string_view password, PwhashCost cost)
+{
+    ready();
+    if (!costAllowed(cost))
+        return std::nullopt;
+    unsigned char salt[kSaltBytes];
+    randombytes_buf(salt, sizeof salt);
+    const SecureBuffer derived = deriveSignIn(password, salt, cost);
+    if (derived.empty())
+        return std::nullopt;
+    BookSeal seal;
+    const std::string costText = std::to_string(cost.memBytes / 1024) + ",t=" + std::to_string(cost.ops);
+    seal.mark = std::string(kMarkPrefix) + costText + "$" + base64(salt, sizeof salt) + "$"
+                + base64(derived.data(), kCheckBytes);
+    const std::string ad = boundTo(kKeyLabel, user, seal.mark);
+    unsigned char sealed[kNonceBytes + kDataKeyBytes + kTagBytes];
+    randombytes_buf(sealed, kNonceBytes);
+    crypto_aead_xchacha20poly1305_ietf_encrypt(sealed + kNonceBytes, nullptr, key.bytes(), kDataKeyBytes,
+                                               reinterpret_cast<const unsigned char*>(ad.data()), ad.size(), nullptr,
+                                               sealed, derived.data() + kCheckBytes);
+    // The key row repeats the cost: a cost changed in one of the two rows is told as damage.
+    seal.wrapped = std::string(kWrap2Prefix) + "m=" + costText + "$" + base64(sealed, sizeof sealed);
+    return seal;
 }
 
 // --- data key ---
@@ -335,6 +445,51 @@ OpenedBook openBook(std::string_view verifier, std::string_view wrapped, std::st
     return book;
 }
 
+OpenedBook openSignIn(std::string_view user, std::string_view mark, std::string_view wrapped,
+                      std::string_view password, PwhashCost floor)
+{
+    ready();
+    OpenedBook book;
+    // An earlier build's book: its own two derivations, under the same cap.
+    if (mark.substr(0, kMarkPrefix.size()) != kMarkPrefix)
+        return openBook(mark, wrapped, password);
+    const auto read = readCost(mark, kMarkPrefix, "$");
+    if (!read || read->first.memBytes < floor.memBytes)
+        return book;
+    const std::size_t saltEnd = mark.find('$', read->second);
+    const std::string wrapHead = std::string(kWrap2Prefix) + "m=";
+    const auto wrapRead = readCost(wrapped, wrapHead, "$");
+    if (saltEnd == std::string_view::npos || !wrapRead || wrapRead->first.ops != read->first.ops
+        || wrapRead->first.memBytes != read->first.memBytes)
+        return book;
+    std::vector<unsigned char> salt, check, sealed;
+    if (!unbase64(mark.substr(read->second, saltEnd - read->second), salt) || salt.size() != kSaltBytes
+        || !unbase64(mark.substr(saltEnd + 1), check) || check.size() != kCheckBytes
+        || !unbase64(wrapped.substr(wrapRead->second), sealed)
+        || sealed.size() != kNonceBytes + kDataKeyBytes + kTagBytes)
+        return book;
+    const SecureBuffer derived = deriveSignIn(password, salt.data(), read->first);
+    if (derived.empty()) {
+        book.outcome = BookOpening::NoMemory;
+        return book;
+    }
+    if (sodium_memcmp(derived.data(), check.data(), kCheckBytes) != 0) {
+        book.outcome = BookOpening::WrongPassword;
+        return book;
+    }
+    const std::string ad = boundTo(kKeyLabel, user, mark);
+    DataKey key;
+    if (crypto_aead_xchacha20poly1305_ietf_decrypt(key.key_.data(), nullptr, nullptr,
+                                                   sealed.data() + kNonceBytes, sealed.size() - kNonceBytes,
+                                                   reinterpret_cast<const unsigned char*>(ad.data()), ad.size(),
+                                                   sealed.data(), derived.data() + kCheckBytes)
+        != 0)
+        return book;  // the password is right: a key row that does not open is damage
+    book.outcome = BookOpening::Opened;
+    book.key.emplace(std::move(key));
+    return book;
+}
+
 // --- cells ---
 
 std::string sealCell(const DataKey& key, std::string_view entry, Column column, std::string_view plain)
@@ -354,16 +509,50 @@ std::string sealCell(const DataKey& key, std::string_view entry, Column column, 
     return out;
 }
 
+std::string sealCell(const DataKey& key, std::string_view user, std::string_view entry, Column column,
+                     std::string_view plain)
+{
+    ready();
+    const auto context = cell2Context(user, entry, column);
+    // A text's length shows only to the next step of 32 bytes (always one byte of padding at least).
+    const std::size_t padded = (plain.size() / kPadStep + 1) * kPadStep;
+    // One buffer per thread, wiped after each cell: a locked allocation per cell (guard pages,
+    // mlock) would cost more than the sealing itself.
+    thread_local std::vector<unsigned char> text;
+    text.resize(padded);
+    std::copy(plain.begin(), plain.end(), text.begin());
+    std::size_t paddedSize = 0;
+    sodium_pad(&paddedSize, text.data(), plain.size(), kPadStep, padded);
+    std::vector<unsigned char>& sealed = scratch();
+    sealed.resize(kNonceBytes + paddedSize + kTagBytes);
+    randombytes_buf(sealed.data(), kNonceBytes);
+    crypto_aead_xchacha20poly1305_ietf_encrypt(sealed.data() + kNonceBytes, nullptr, text.data(), paddedSize,
+                                               reinterpret_cast<const unsigned char*>(context.data()), context.size(),
+                                               nullptr, sealed.data(), key.bytes());
+    sodium_memzero(text.data(), text.size());
+    std::string out;
+    out.reserve(kSealedPrefix.size() + kCell2Tag.size() + sodium_base64_encoded_len(sealed.size(), kBase64));
+    out += kSealedPrefix;
+    out += kCell2Tag;
+    out += base64(sealed.data(), sealed.size());
+    return out;
+}
+
 bool isSealed(std::string_view cell)
 {
     return cell.substr(0, kSealedPrefix.size()) == kSealedPrefix;
+}
+
+bool isOldSealed(std::string_view cell)
+{
+    return isSealed(cell) && cell.substr(kSealedPrefix.size(), kCell2Tag.size()) != kCell2Tag;
 }
 
 std::optional<std::size_t> openedSizeBound(std::string_view sealed)
 {
     if (!isSealed(sealed))
         return std::nullopt;
-    const std::size_t body = sealed.size() - kSealedPrefix.size();
+    const std::size_t body = sealed.size() - kSealedPrefix.size() - (isOldSealed(sealed) ? 0 : kCell2Tag.size());
     const std::size_t decoded = body / 4 * 3;
     if (body % 4 != 0 || decoded < kNonceBytes + kTagBytes)
         return std::nullopt;
@@ -392,13 +581,48 @@ std::optional<std::size_t> openCell(const DataKey& key, std::string_view entry, 
     return static_cast<std::size_t>(opened);
 }
 
+std::optional<std::size_t> openCell(const DataKey& key, std::string_view user, std::string_view entry, Column column,
+                                    std::string_view sealed, unsigned char* out)
+{
+    if (isOldSealed(sealed))
+        return openCell(key, entry, column, sealed, out);
+    ready();
+    const auto bound = openedSizeBound(sealed);
+    if (!bound)
+        return std::nullopt;
+    std::vector<unsigned char>& bytes = scratch();
+    if (!unbase64(sealed.substr(kSealedPrefix.size() + kCell2Tag.size()), bytes) || bytes.size() < kNonceBytes + kTagBytes)
+        return std::nullopt;
+    const auto context = cell2Context(user, entry, column);
+    unsigned long long opened = 0;
+    std::size_t unpadded = 0;
+    if (crypto_aead_xchacha20poly1305_ietf_decrypt(out, &opened, nullptr, bytes.data() + kNonceBytes,
+                                                   bytes.size() - kNonceBytes,
+                                                   reinterpret_cast<const unsigned char*>(context.data()),
+                                                   context.size(), bytes.data(), key.bytes())
+            != 0
+        || sodium_unpad(&unpadded, out, static_cast<std::size_t>(opened), kPadStep) != 0) {
+        sodium_memzero(out, *bound);
+        return std::nullopt;
+    }
+    sodium_memzero(out + unpadded, static_cast<std::size_t>(opened) - unpadded);
+    return unpadded;
+}
+
 std::optional<SecureBuffer> openCell(const DataKey& key, std::string_view entry, Column column, std::string_view sealed)
+{
+    return openCell(key, {}, entry, column, sealed);
+}
+
+std::optional<SecureBuffer> openCell(const DataKey& key, std::string_view user, std::string_view entry, Column column,
+                                     std::string_view sealed)
 {
     const auto bound = openedSizeBound(sealed);
     if (!bound)
         return std::nullopt;
     SecureBuffer whole(*bound);
-    const auto size = openCell(key, entry, column, sealed, whole.data());
+    const auto size = isOldSealed(sealed) ? openCell(key, entry, column, sealed, whole.data())
+                                          : openCell(key, user, entry, column, sealed, whole.data());
     if (!size)
         return std::nullopt;
     if (*size == *bound)
@@ -417,6 +641,29 @@ bool OpenedTexts::open(const DataKey& key, std::string_view entry, Column column
     if (!bound || *bound > buffer_.size() - used_)
         return false;
     const auto size = openCell(key, entry, column, sealed, buffer_.data() + used_);
+    if (!size)
+        return false;
+    spans_.emplace_back(used_, *size);
+    used_ += *size;
+    return true;
+}
+
+void OpenedTexts::truncate(std::size_t count)
+{
+    if (count >= spans_.size())
+        return;
+    used_ = spans_[count].first;
+    sodium_memzero(buffer_.data() + used_, buffer_.size() - used_);
+    spans_.resize(count);
+}
+
+bool OpenedTexts::open(const DataKey& key, std::string_view user, std::string_view entry, Column column,
+                       std::string_view sealed)
+{
+    const auto bound = openedSizeBound(sealed);
+    if (!bound || *bound > buffer_.size() - used_)
+        return false;
+    const auto size = openCell(key, user, entry, column, sealed, buffer_.data() + used_);
     if (!size)
         return false;
     spans_.emplace_back(used_, *size);

@@ -3,14 +3,17 @@
 // password opens. No Qt here; every primitive is libsodium's.
 //
 // In the store a protected user has
-//   - a verifier instead of the password in the user directory: Argon2id's own text
-//     ("$argon2id$v=19$m=...,t=...,p=1$<salt>$<hash>"), far longer than the 16 bytes a sign-in
-//     password may have, so no typed password ever equals it;
-//   - the data key, wrapped under a key that Argon2id derives from the password with a salt of its
-//     own, as one text (wrapDataKey);
-//   - each entry text sealed with XChaCha20-Poly1305 under the data key, the entry's number and
-//     column as associated data, stored as text in its TEXT or NOTE column (sealCell).
-// Numbers stay plain.
+//   - the book's mark instead of the password in the user directory (sealBook): the Argon2id cost
+//     and salt and a check value, far longer than the 16 bytes a sign-in password may have, so no
+//     typed password ever equals it. One Argon2id derivation gives both the check value and the
+//     key that wraps the data key;
+//   - the data key, wrapped under that key with the user's name and the whole mark as associated
+//     data, so a key row opens only beside the mark and under the user it was made for;
+//   - each entry text padded to a 32-byte step and sealed with XChaCha20-Poly1305 under the data
+//     key, the user, the entry's number and the column as associated data (sealCell).
+// Numbers stay plain. Books protected by earlier builds (a verifier and a separately derived
+// wrapped key; cells bound to number and column only) still open, and are made anew at the next
+// password change.
 #pragma once
 
 #include <cstddef>
@@ -51,9 +54,12 @@ struct PwhashCost {
     unsigned long long ops = 0;
     std::size_t memBytes = 0;
 };
-// libsodium's level for interactive sign-in (2 passes, 64 MiB): a sign-in runs it twice, once for
-// the verifier and once for the data key (figures in the README).
+// A protected book's default: 256 MiB and 3 passes. A new mark is made over 256 MiB with the passes
+// tuned to the computer that protects (tunedCost); a cost read from the store beyond four times
+// this default (withinCap) is damage.
 extern const PwhashCost kSignInCost;
+// Memory at most four times the default, and passes times memory at most four times the default's.
+bool withinCap(PwhashCost cost);
 // The least Argon2id accepts: for test fixtures that sign in many times, never for real books.
 extern const PwhashCost kLeastCost;
 
@@ -75,11 +81,20 @@ bool looksLikeVerifier(std::string_view text);
 // next sign-in that has the password).
 bool verifierBelowCost(std::string_view verifier, PwhashCost cost = kSignInCost);
 
-// --- the data key ---
+// --- one derivation per sign-in: the book's mark and its wrapped key ---
+
+// The text in a protected user's password1 (either format); no derivation runs.
+bool isBookMark(std::string_view password1);
+
+// The passes that make one derivation over `memBytes` take about three quarters of a second of CPU
+// here (one to twelve), measured once per process.
+unsigned long long tunedOps(std::size_t memBytes);
+
 
 inline constexpr std::size_t kDataKeyBytes = 32;
 
 struct UnwrapResult;
+struct OpenedBook;
 
 class DataKey {
 public:
@@ -90,6 +105,8 @@ public:
 private:
     DataKey();
     friend UnwrapResult unwrapDataKey(std::string_view wrapped, std::string_view password);
+    friend OpenedBook openSignIn(std::string_view user, std::string_view mark, std::string_view wrapped,
+                                 std::string_view password, PwhashCost floor);
     SecureBuffer key_;
 };
 
@@ -125,14 +142,31 @@ struct OpenedBook {
 };
 OpenedBook openBook(std::string_view verifier, std::string_view wrapped, std::string_view password);
 
+// The mark for password1 and the key row's wrapped key, from one derivation; nullopt when memory
+// could not be had or the cost is refused.
+struct BookSeal {
+    std::string mark;
+    std::string wrapped;
+};
+std::optional<BookSeal> sealBook(const DataKey& key, std::string_view user, std::string_view password,
+                                 PwhashCost cost);
+
+// A sign-in on a protected book, either format. One derivation at the mark's cost, the right and a
+// wrong password alike; the check value is compared in constant time. WrongPassword: the check
+// differs. Damaged: the mark is malformed, its cost is past the cap or below `floor`'s memory, or
+// the check matches and the wrapped key does not open under this user and mark.
+OpenedBook openSignIn(std::string_view user, std::string_view mark, std::string_view wrapped,
+                      std::string_view password, PwhashCost floor);
+
 // --- sealed cells ---
 
 // The three entry texts; the value is what goes into the associated data.
 enum class Column : unsigned char { Account = 1, Password = 2, Note = 3 };
 
-// A cell's associated data is its column and its entry's number as the store gives it (the
-// decimal digits of ID, or whatever text a damaged ID holds), so that a cell opens only in the
-// row and column it was sealed for.
+// A cell's associated data is a label, the user, its entry's number as the store gives it (the
+// decimal digits of ID, or whatever text a damaged ID holds) and its column, so that a cell opens
+// only in the book, row and column it was sealed for. Cells of earlier builds were bound to number
+// and column only (the four-argument sealCell, kept to read and test them).
 
 // Every sealed cell begins with this, so an older copy of the program shows a recognisable text
 // and a dump tells sealed from plain.
@@ -141,7 +175,13 @@ inline constexpr std::string_view kSealedPrefix = "vorbel-sealed:";
 // kSealedPrefix + base64(24-byte random nonce, ciphertext and tag). Empty texts are sealed too.
 std::string sealCell(const DataKey& key, std::string_view entry, Column column, std::string_view plain);
 
+// The current format: padded to 32-byte steps, "2$" after the prefix.
+std::string sealCell(const DataKey& key, std::string_view user, std::string_view entry, Column column,
+                     std::string_view plain);
+
 bool isSealed(std::string_view cell);
+// Sealed in an earlier build's format (to be sealed again at the next write).
+bool isOldSealed(std::string_view cell);
 
 // The most bytes `sealed` can open to; nullopt when it is no sealed cell.
 std::optional<std::size_t> openedSizeBound(std::string_view sealed);
@@ -151,6 +191,11 @@ std::optional<std::size_t> openedSizeBound(std::string_view sealed);
 // was sealed under another key. `out` holds nothing of it then.
 std::optional<std::size_t> openCell(const DataKey& key, std::string_view entry, Column column, std::string_view sealed,
                                     unsigned char* out);
+// Either format; a cell of the current one opens only under `user`.
+std::optional<std::size_t> openCell(const DataKey& key, std::string_view user, std::string_view entry, Column column,
+                                    std::string_view sealed, unsigned char* out);
+std::optional<SecureBuffer> openCell(const DataKey& key, std::string_view user, std::string_view entry, Column column,
+                                     std::string_view sealed);
 
 // One cell opened into memory of its own (the change check, single reads).
 std::optional<SecureBuffer> openCell(const DataKey& key, std::string_view entry, Column column, std::string_view sealed);
@@ -163,6 +208,10 @@ public:
     explicit OpenedTexts(std::size_t capacity);
     // Appends the opened text; false (nothing appended) when the cell does not open or no room is left.
     bool open(const DataKey& key, std::string_view entry, Column column, std::string_view sealed);
+    bool open(const DataKey& key, std::string_view user, std::string_view entry, Column column,
+              std::string_view sealed);
+    // Forgets the texts opened from `count` on (a row whose later cell did not open).
+    void truncate(std::size_t count);
     std::size_t count() const { return spans_.size(); }
     std::string_view operator[](std::size_t i) const;
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What a protected book costs: the verifier's Argon2id (right and wrong password alike), unwrapping
-// the data key, and opening 1,000 entries of three sealed cells each.
+// What a protected book costs: a sign-in's one Argon2id derivation (right and wrong password alike),
+// the earlier format's verifier and unwrapping, opening 1,000 entries of three sealed cells each, a
+// protected sign-in with its listing, and protecting and unprotecting 200,000 entries.
 //   build/bench/bench_sealing --benchmark_repetitions=3
 #include "accounts/protection.h"
 #include "accounts/sealing.h"
@@ -114,6 +115,24 @@ void BM_SignInSealingWork(benchmark::State& state)
 }
 BENCHMARK(BM_SignInSealingWork)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
 
+// The current sign-in: one derivation at the tuned cost, then the key unwrapped (right password) or
+// not (wrong password).
+void BM_OpenSignIn(benchmark::State& state)
+{
+    const DataKey key = DataKey::random();
+    const std::optional<BookSeal> seal = sealBook(key, "alice", kPassword, sealingCost());
+    if (!seal)
+        std::abort();
+    const std::string typed = state.range(0) ? kPassword : "wrong password";
+    for (auto _ : state) {
+        if ((openSignIn("alice", seal->mark, seal->wrapped, typed, kSignInCost).outcome == BookOpening::Opened)
+            != (state.range(0) == 1))
+            std::abort();
+    }
+    state.SetLabel(std::string(state.range(0) ? "right password" : "wrong password") + ", " + seal->mark.substr(0, 30));
+}
+BENCHMARK(BM_OpenSignIn)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
+
 void BM_SealCell(benchmark::State& state)
 {
     const DataKey key = DataKey::random();
@@ -174,10 +193,15 @@ void BM_SignInAndList1000(benchmark::State& state)
     const std::string& books = twoBooks();
     const std::string file = state.range(0) == 2 ? (std::filesystem::path(books).parent_path() / "plain-alone.mdb").string()
                                                  : books;
-    const std::string user = state.range(0) == 1 ? "sealed" : "plain";
+    const std::string user = state.range(0) == 1 || state.range(0) == 3 ? "sealed" : "plain";
     for (auto _ : state) {
         store::Connection login;
         login.open(file, store::kDatabasePassword);
+        if (state.range(0) == 3) {
+            if (accounts::checkSignIn(login, user, "wrong password") != accounts::Outcome::WrongPassword)
+                std::abort();
+            continue;
+        }
         if (accounts::checkSignIn(login, user, kPassword) != accounts::Outcome::Done)
             std::abort();
         store::Connection book;
@@ -185,9 +209,65 @@ void BM_SignInAndList1000(benchmark::State& state)
         if (accounts::listEntries(book, user).entries.size() != 1000)
             std::abort();
     }
-    state.SetLabel(state.range(0) == 1 ? "protected" : state.range(0) == 2 ? "plain, no protected book in the store" : "plain");
+    state.SetLabel(state.range(0) == 1   ? "protected"
+                   : state.range(0) == 3 ? "protected, wrong password (sign-in only)"
+                   : state.range(0) == 2 ? "plain, no protected book in the store"
+                                         : "plain");
 }
-BENCHMARK(BM_SignInAndList1000)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_SignInAndList1000)->Arg(0)->Arg(1)->Arg(3)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5)->MeasureProcessCPUTime()->UseRealTime();
+
+// protect, then unprotect, of one book of 200,000 entries. The plain store is made once; protect
+// runs on a copy of it, and unprotect on a copy of what protect made.
+std::filesystem::path protectionFolder()
+{
+    static const auto dir = [] {
+        const auto d = std::filesystem::temp_directory_path() / ("bench_protect_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(d);
+        std::atexit([] { std::filesystem::remove_all(protectionFolder()); });
+        const std::string plain = (d / "plain.mdb").string();
+        if (store::writeEmptyStore(plain) != store::NewStore::Written)
+            std::abort();
+        store::Connection c;
+        c.open(plain, store::kDatabasePassword);
+        if (accounts::createUser(c, "big", kPassword, kPassword).outcome != accounts::Outcome::Done)
+            std::abort();
+        c.begin();
+        for (int n = 1; n <= 200000; ++n) {
+            const std::string tail = std::to_string(n);
+            c.execute(store::sql::entryInsert("big", tail, "user" + tail + "@example.org", "Pw-" + tail + "-x7Kq2mZ",
+                                              "备注 for account number " + tail));
+        }
+        c.commit();
+        return d;
+    }();
+    return dir;
+}
+
+void BM_Protection200k(benchmark::State& state)
+{
+    const bool protect = state.range(0) == 1;
+    const auto dir = protectionFolder();
+    const auto work = dir / "management.mdb";
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::copy_file(dir / (protect ? "plain.mdb" : "sealed.mdb"), work,
+                                   std::filesystem::copy_options::overwrite_existing);
+        store::Connection c;
+        c.open(work.string(), store::kDatabasePassword);
+        state.ResumeTiming();
+        const accounts::Outcome done =
+            protect ? accounts::protectUser(c, "big", kPassword) : accounts::unprotectUser(c, "big", kPassword);
+        if (done != accounts::Outcome::Done)
+            std::abort();
+        state.PauseTiming();
+        c.close();
+        if (protect)
+            std::filesystem::copy_file(work, dir / "sealed.mdb", std::filesystem::copy_options::overwrite_existing);
+        state.ResumeTiming();
+    }
+    state.SetLabel(protect ? "protect" : "unprotect");
+}
+BENCHMARK(BM_Protection200k)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 

@@ -283,11 +283,17 @@ store::Failure MainWindow::loadEntryList()
             rows.add(e.note);
         }
     } load;
-    const accounts::Outcome listed = accounts::listEntries(主界面_外部数据库, utf8(标签1->text()), load);
+    std::vector<std::string> spoilt;
+    const accounts::Outcome listed = accounts::listEntries(主界面_外部数据库, utf8(标签1->text()), load, spoilt);
     // A store that could not be read is no empty book: the list keeps what it showed.
     if (accounts::isStoreProblem(listed))
         return accounts::storeFailure(listed);
     主界面_超级列表框->setRows(std::move(load.rows));
+    // An entry of a protected book that no longer opens costs that entry alone; it is named once.
+    for (const std::string& number : spoilt)
+        if (toldSpoilt_.insert(number).second)
+            tell(QStringLiteral("用户“%1”的口令本中编号为 %2 的条目已损坏，无法打开；其余条目照常列出。")
+                     .arg(标签1->text(), QString::fromStdString(number)));
     return store::Failure::None;
 }
 

@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <set>
 
 namespace book {
 
@@ -157,6 +158,7 @@ private:
     QFrame* shownPanel_ = nullptr;
     store::Failure loadFailure_ = store::Failure::None;
     bool damaged_ = false;
+    std::set<std::string> toldSpoilt_;  // entries of a protected book named as spoilt
 };
 
 // Said when the signed-in user's book was protected by another program since the sign-in.

@@ -88,14 +88,37 @@ QJsonObject entryJson(std::string_view number, std::string_view account, std::st
 
 int loadEntries(Context& cx, Session& session, std::vector<accounts::Entry>& entries)
 {
-    accounts::EntryList list;
+    struct Collect : accounts::EntryReader {
+        std::vector<accounts::Entry>* out;
+        void reserve(std::size_t rows, std::size_t) override { out->reserve(rows); }
+        void row(const accounts::EntryView& e) override
+        {
+            out->push_back({std::string(e.number), std::string(e.account), std::string(e.password), std::string(e.note)});
+        }
+    } collect;
+    collect.out = &entries;
+    std::vector<std::string> spoilt;
+    accounts::Outcome listed;
     {
         const store::LockWait wait;
-        list = accounts::listEntries(session.connection, session.user);
+        listed = accounts::listEntries(session.connection, session.user, collect, spoilt);
     }
-    if (list.outcome != accounts::Outcome::Done) return fail(cx.io, list.outcome, session);
-    entries = std::move(list.entries);
+    if (listed != accounts::Outcome::Done) {
+        entries.clear();
+        return fail(cx.io, listed, session);
+    }
+    // The other entries can still be shown, changed and deleted.
+    tellSpoilt(cx, session, spoilt);
     return kDone;
+}
+
+int tellSpoilt(Context& cx, const Session& session, const std::vector<std::string>& spoilt)
+{
+    for (const std::string& number : spoilt)
+        cx.io.err(EntryWords::tr("Entry %1 of %2's protected book is damaged: its sealed texts do not open; the "
+                                 "other entries are as listed")
+                      .arg(QString::fromStdString(number), QString::fromStdString(session.user)));
+    return spoilt.empty() ? kDone : kStoreTrouble;
 }
 
 const accounts::Entry* EntryWords::resolve(Console& io, const std::vector<accounts::Entry>& entries,

@@ -24,6 +24,7 @@ int Words::status(Outcome outcome)
     case Outcome::EmptyName:
     case Outcome::EmptyPassword:
     case Outcome::PasswordsDiffer:
+    case Outcome::SamePassword:
     case Outcome::NameTaken:
     case Outcome::NameRefused:
     case Outcome::NumbersUsedUp:
@@ -60,6 +61,9 @@ QString Words::text(Outcome outcome, const Session& session, const QString& entr
         return emptyPassword();
     case Outcome::PasswordsDiffer:
         return tr("The two passwords differ");
+    case Outcome::SamePassword:
+        return tr("The new password must differ from the current one, which has been kept in the store in "
+                  "plain text");
     case Outcome::NameTaken:
         return tr("A user named %1 exists already").arg(user);
     case Outcome::NameRefused:
@@ -73,6 +77,12 @@ QString Words::text(Outcome outcome, const Session& session, const QString& entr
     case Outcome::Busy:
         return tr("The store is in use by another program; try again later");
     case Outcome::Damaged:
+        // The file itself read well: the damage lies in this user's protected book.
+        if (!session.user.empty() && session.connection.isOpen()
+            && session.connection.lastFailure() != store::Failure::Damaged)
+            return tr("The protected book of %1 is damaged: its keys or sealed texts were changed outside the "
+                      "program; nothing was written")
+                .arg(user);
         return tr("The store is damaged: %1; replace it with a backed-up copy").arg(path);
     case Outcome::Unreadable:
         return tr("Cannot read the store: %1").arg(path);

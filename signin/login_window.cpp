@@ -263,7 +263,7 @@ void LoginWindow::signIn()
         登陆_外部数据库.close();
         hide();
         const OpenedBook book = openBook_ ? openBook_() : OpenedBook{};
-        // A book that could not be read is not shown as an empty one.
+        // A book that could not be read is not shown as an empty one; the texts stay for another try.
         if (shell::isStoreProblem(book.failure)) {
             openConnection();
             show();
@@ -272,6 +272,8 @@ void LoginWindow::signIn()
             shell::messageBox(shell::storeProblemText(book.failure, storePath));
             break;
         }
+        // The password has done its work: it is not kept in the hidden box for the whole session.
+        口令_编辑框->clear();
         action.reset();
         if (book.window) book.window->show();
         break;

@@ -21,9 +21,15 @@ std::string keysTableDrop();
 std::string entryRows(const std::string& table);  // rowid, ID, 用户名, 口令, 备注
 std::string entryRowUpdate(const std::string& table, const std::string& rowid, const std::string& user,
                            const std::string& password, const std::string& note);
+std::string entryRowDelete(const std::string& table, const std::string& rowid);
+// Every identity row of the user, tombstones included (scrubbing a copy: an identity derived from
+// plain cells would let anyone check a guess of them).
+std::string entryIdsRemoveUser(const std::string& name);
 // Freed space is overwritten, so that texts a protection replaced are not left in free pages:
 // the setting read (a query), and set.
 std::string secureDelete();
 std::string secureDelete(bool on);
+// Rebuilds the file, so that no freed page is left at all (scrubbing a copy).
+std::string vacuum();
 
 }  // namespace store::sql

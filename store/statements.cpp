@@ -182,6 +182,16 @@ std::string entryRowUpdate(const std::string& table, const std::string& rowid, c
            + "' where rowid=" + numberValue(rowid);
 }
 
+std::string entryRowDelete(const std::string& table, const std::string& rowid)
+{
+    return "delete from [" + table + "] where rowid=" + numberValue(rowid);
+}
+
+std::string entryIdsRemoveUser(const std::string& name)
+{
+    return std::string("delete from ") + kEntryIdsTable + " where username='" + quote(name) + "'";
+}
+
 std::string entryIdsTableCreate()
 {
     return std::string("CREATE TABLE IF NOT EXISTS ") + kEntryIdsTable
@@ -292,6 +302,11 @@ std::string secureDelete()
 std::string secureDelete(bool on)
 {
     return on ? "PRAGMA secure_delete = ON" : "PRAGMA secure_delete = OFF";
+}
+
+std::string vacuum()
+{
+    return "VACUUM";
 }
 
 }  // namespace sql

@@ -3,6 +3,7 @@
 
 #if defined(__linux__)
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #endif
 
 namespace store {
@@ -10,7 +11,9 @@ namespace store {
 bool makeUndumpable()
 {
 #if defined(__linux__)
-    return prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0;
+    const struct rlimit none {0, 0};
+    const bool noCore = setrlimit(RLIMIT_CORE, &none) == 0;
+    return prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0 && noCore;
 #else
     return false;
 #endif

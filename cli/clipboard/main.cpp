@@ -5,6 +5,7 @@
 // user's language) for a desktop that does not answer and for the line that counts down.
 //   vorbel-cli-clip SECONDS secret|plain [NO-DISPLAY-TEXT [COUNTDOWN-TEXT-WITH-%1]]
 #include "cli/clipboard/clipboard_holder.h"
+#include "store/undumpable.h"
 
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -116,6 +117,8 @@ std::string readAll(int fd)
 
 int main(int argc, char** argv)
 {
+    // The exec that started this program made it dumpable again; the text served is a secret.
+    store::makeUndumpable();
     if (argc < 3 || argc > 5) return 1;
     if (argc > 3) noDisplayText = argv[3];
     const QString countdown = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QStringLiteral("Clipboard is emptied in %1 s");

@@ -4,6 +4,8 @@
 #include "cli/commands/store_copies.h"
 
 #include "accounts/accounts.h"
+#include "accounts/protection.h"
+#include "accounts/scrub.h"
 #include "cli/console.h"
 #include "cli/words.h"
 #include "store/backup.h"
@@ -13,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -34,6 +37,11 @@ public:
                     tr("where the copy goes; an existing file is not overwritten (default: "
                        "backups/management-YYYY-MM-DD.mdb beside the store, replacing today's copy)"),
                     true);
+        addOption(QCommandLineOption(QStringLiteral("scrub"),
+                                     tr("instead of copying, removes USER's entries, sign-in password and key from "
+                                        "every copy in the backups folder, leaving no freed page that holds them; "
+                                        "other users' books stay as they are"),
+                                     QStringLiteral("USER")));
     }
 
 private:
@@ -41,6 +49,20 @@ private:
     {
         session.connection.close();
         const std::string store = bytes(session.storePath);
+        if (parser.isSet(QStringLiteral("scrub"))) {
+            const QString user = parser.value(QStringLiteral("scrub"));
+            session.user = user.toStdString();
+            const accounts::PlainCopies done = accounts::scrubUserFromCopies(store, session.user);
+            for (const std::string& copy : done.paths)
+                cx.io.out(tr("%1: %2 removed").arg(path(copy), user) + QLatin1Char('\n'));
+            if (done.outcome != accounts::Outcome::Done) {
+                session.user.clear();
+                return fail(cx.io, done.outcome, session);
+            }
+            if (done.paths.empty())
+                cx.io.out(tr("No copy in %1 holds %2").arg(path(backup::folderOf(store)), user) + QLatin1Char('\n'));
+            return kDone;
+        }
         const QStringList args = parser.positionalArguments();
         const bool dated = args.isEmpty();
         std::string target;

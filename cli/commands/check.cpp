@@ -4,6 +4,7 @@
 #include "cli/commands/store_copies.h"
 
 #include "accounts/accounts.h"
+#include "accounts/protection.h"
 #include "cli/console.h"
 #include "cli/words.h"
 #include "store/backup.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -28,15 +30,19 @@ class Check : public Command {
 public:
     Check()
         : Command(QStringLiteral("check"),
-                  tr("Checks the whole store and every user's entries; exit status 3 when not sound."))
+                  tr("Checks the whole store and every user's entries; exit status 3 when not sound. A protected "
+                     "book is opened only with --user: its password is asked and every sealed text opened."))
     {
+        addOption(QCommandLineOption(QStringLiteral("user"), tr("opens NAME's protected book and every sealed text in it"),
+                                     QStringLiteral("NAME")));
     }
 
     bool opensStore() const override { return true; }
 
 private:
-    int execute(Context& cx, const QCommandLineParser&) override
+    int execute(Context& cx, const QCommandLineParser& parser) override
     {
+        const std::string opening = parser.value(QStringLiteral("user")).toStdString();
         const QString storePath = chosenStorePath(cx);
         if (storePath.isEmpty()) {
             cx.io.err(tr("No folder for the store: the home folder is unknown; name one with --store FILE"));
@@ -82,13 +88,47 @@ private:
         std::vector<std::string> names;
         for (store::Result u = users; !u.atEnd(); u.moveNext())
             names.push_back(store::readAsText(u.read(1)));
+        if (!opening.empty() && std::find(names.begin(), names.end(), opening) == names.end()) {
+            cx.io.err(tr("No user named %1").arg(QString::fromStdString(opening)));
+            return kNotFound;
+        }
         std::size_t entryCount = 0;
+        QStringList notOpened;
         for (const std::string& name : names) {
             const QString shown = QString::fromStdString(name);
             if (!store::tableExistsExactly(c, name)) {
                 cx.io.err(tr("user %1: no entry table").arg(shown));
                 sound = false;
                 continue;
+            }
+            const accounts::Protection protection = accounts::isProtected(c, name);
+            if (protection.outcome != accounts::Outcome::Done) {
+                cx.io.err(tr("user %1: the protected book is damaged: its keys were changed outside the program")
+                              .arg(shown));
+                sound = false;
+                continue;
+            }
+            if (protection.on && name != opening) {
+                notOpened << shown;
+            } else if (protection.on) {
+                const std::optional<QString> password = cx.io.askSecret(tr("Password for %1: ").arg(shown));
+                if (!password) {
+                    cx.io.err(tr("No password given for %1").arg(shown));
+                    return kBadInput;
+                }
+                const accounts::Outcome signedIn = accounts::checkSignIn(c, name, password->toStdString());
+                if (signedIn == accounts::Outcome::WrongPassword) {
+                    cx.io.err(tr("Wrong password for %1").arg(shown));
+                    return kNotFound;
+                }
+                const accounts::Outcome listed =
+                    signedIn == accounts::Outcome::Done ? accounts::listEntries(c, name).outcome : signedIn;
+                if (listed != accounts::Outcome::Done) {
+                    cx.io.err(tr("user %1: the protected book is damaged: a key or a sealed text does not open")
+                                  .arg(shown));
+                    sound = false;
+                    continue;
+                }
             }
             const store::Result entries = c.query(store::sql::entryListing(name));
             if (entries.isFailure()) {
@@ -98,10 +138,21 @@ private:
             }
             entryCount += entries.rowCount();
         }
+        accounts::signOut();
+        if (!notOpened.isEmpty())
+            cx.io.out(tr("protected books not opened (check --user NAME opens one): %1").arg(notOpened.join(QStringLiteral(", ")))
+                      + QLatin1Char('\n'));
         if (!sound)
             return kStoreTrouble;
-        cx.io.out(tr("%1: sound; %2 users, %3 entries").arg(path(store)).arg(names.size()).arg(entryCount)
-                  + QLatin1Char('\n'));
+        if (notOpened.isEmpty())
+            cx.io.out(tr("%1: sound; %2 users, %3 entries").arg(path(store)).arg(names.size()).arg(entryCount)
+                      + QLatin1Char('\n'));
+        else
+            cx.io.out(tr("%1: sound as far as read, without the protected books not opened; %2 users, %3 entries")
+                          .arg(path(store))
+                          .arg(names.size())
+                          .arg(entryCount)
+                      + QLatin1Char('\n'));
         return kDone;
     }
 };

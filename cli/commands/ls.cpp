@@ -57,17 +57,19 @@ private:
         LineWriter lines(cx.io);
         JsonWriter objects;
         accounts::Outcome listed;
+        std::vector<std::string> spoilt;
         {
             const store::LockWait wait;
             listed = accounts::listEntries(session.connection, session.user,
-                                           json ? static_cast<accounts::EntryReader&>(objects) : lines);
+                                           json ? static_cast<accounts::EntryReader&>(objects) : lines, spoilt);
         }
         if (listed != accounts::Outcome::Done) return fail(cx.io, listed, session);
         if (json)
             cx.io.outBytes(QJsonDocument(objects.array).toJson(QJsonDocument::Indented).toStdString());
         else
             lines.finish();
-        return kDone;
+        // What checks out is listed; then each entry lost is named.
+        return tellSpoilt(cx, session, spoilt);
     }
 };
 

@@ -6,6 +6,9 @@
 #include "cli/command.h"
 #include "cli/console.h"
 #include "cli/words.h"
+#include "cli/asked_password.h"
+
+#include <QCommandLineParser>
 
 #include <optional>
 #include <string>
@@ -47,8 +50,13 @@ protected:
     // Whether the book is protected once the command is done.
     virtual bool protects() const = 0;
     virtual QString unchanged(const QString& user) const = 0;
-    virtual accounts::Outcome change(Session& session, const std::string& password) const = 0;
+    virtual accounts::Outcome change(Session& session, const std::string& password,
+                                     const std::string& newPassword) const = 0;
     virtual QString changed(const QString& user) const = 0;
+    // Protect asks a new password after the current one.
+    virtual bool asksNewPassword() const { return false; }
+    virtual void after(Context&, const Session&, const QString&) const {}
+    virtual void readOptions(const QCommandLineParser&) {}
 
 private:
     bool changesStore() const override { return true; }
@@ -57,6 +65,7 @@ private:
     {
         const QString user = parser.positionalArguments().constFirst();
         session.user = user.toStdString();
+        readOptions(parser);
         accounts::Protection now;
         {
             const store::LockWait wait;
@@ -69,13 +78,29 @@ private:
         }
         const std::optional<std::string> password = askPassword(cx, user);
         if (!password) return kBadInput;
+        std::string newPassword, repeated;
+        if (asksNewPassword()) {
+            // A wrong current password is told before the new one is asked for.
+            accounts::Outcome current;
+            {
+                const store::LockWait wait;
+                current = accounts::checkPassword(session.connection, session.user, *password);
+            }
+            if (current != accounts::Outcome::Done) return fail(cx.io, current, session);
+            if (const int status = AskedPassword::newSignInPassword(cx, newPassword, repeated); status != kDone)
+                return status;
+            if (const accounts::Outcome o = accounts::checkNewPassword(newPassword, repeated);
+                o != accounts::Outcome::Done)
+                return fail(cx.io, o, session);
+        }
         accounts::Outcome done;
         {
             const store::LockWait wait;
-            done = change(session, *password);
+            done = change(session, *password, newPassword);
         }
         if (done != accounts::Outcome::Done) return fail(cx.io, done, session);
         cx.io.out(changed(user));
+        after(cx, session, user);
         return kDone;
     }
 };

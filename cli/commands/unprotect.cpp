@@ -2,6 +2,8 @@
 #include "cli/commands/commands.h"
 #include "cli/commands/protection_change.h"
 
+#include <vector>
+
 namespace cli {
 
 namespace {
@@ -17,18 +19,29 @@ public:
                               "password is asked)."))
     {
         addArgument(QStringLiteral("USER"), tr("the user whose book is protected"));
+        addOption(QCommandLineOption(QStringLiteral("salvage"),
+                                     tr("keeps what opens: an entry whose sealed texts do not open is removed and "
+                                        "named, instead of nothing being changed")));
     }
 
 private:
     bool protects() const override { return false; }
+    void readOptions(const QCommandLineParser& parser) override { salvage_ = parser.isSet(QStringLiteral("salvage")); }
+    void after(Context& cx, const Session&, const QString& user) const override
+    {
+        for (const std::string& number : lost_)
+            cx.io.err(tr("Entry %1 of %2's book did not open and is gone").arg(QString::fromStdString(number), user));
+    }
     QString unchanged(const QString& user) const override
     {
         return tr("The book of %1 is not protected; nothing changed.\n").arg(user);
     }
-    accounts::Outcome change(Session& session, const std::string& password) const override
+    accounts::Outcome change(Session& session, const std::string& password, const std::string&) const override
     {
-        return accounts::unprotectUser(session.connection, session.user, password);
+        return accounts::unprotectUser(session.connection, session.user, password, salvage_ ? &lost_ : nullptr);
     }
+    bool salvage_ = false;
+    mutable std::vector<std::string> lost_;
     QString changed(const QString& user) const override
     {
         return tr("The book of %1 is no longer protected: it opens everywhere again, in any copy of the program "

@@ -27,48 +27,48 @@
 <context>
     <name>AskedPassword</name>
     <message>
-        <location filename="../asked_password.cpp" line="17"/>
+        <location filename="../asked_password.cpp" line="13"/>
         <source>a generated password of LEN letters and digits (default %1), printed once</source>
         <translation>生成由字母和数字组成、长度为 LEN（默认 %1）的口令，只输出一次</translation>
     </message>
     <message>
-        <location filename="../asked_password.cpp" line="34"/>
+        <location filename="../asked_password.cpp" line="30"/>
         <source>A generated password has 1 to %1 characters</source>
         <translation>生成的口令长度为 1 到 %1 个字符</translation>
     </message>
     <message>
-        <location filename="../asked_password.cpp" line="38"/>
+        <location filename="../asked_password.cpp" line="34"/>
         <source>The system&apos;s random source failed; nothing changed</source>
         <translation>系统随机数源出错，没有更改任何内容</translation>
     </message>
     <message>
-        <location filename="../asked_password.cpp" line="44"/>
+        <location filename="../asked_password.cpp" line="40"/>
         <source>Password for the entry: </source>
         <translation>条目的口令：</translation>
     </message>
     <message>
-        <location filename="../asked_password.cpp" line="45"/>
+        <location filename="../asked_password.cpp" line="41"/>
         <source>Repeat the password: </source>
         <translation>再次输入口令：</translation>
     </message>
     <message>
-        <location filename="../asked_password.cpp" line="47"/>
-        <location filename="../asked_password.cpp" line="63"/>
+        <location filename="../asked_password.cpp" line="43"/>
+        <location filename="../asked_password.cpp" line="59"/>
         <source>No password given; nothing changed</source>
         <translation>没有输入口令，没有更改任何内容</translation>
     </message>
     <message>
-        <location filename="../asked_password.cpp" line="51"/>
+        <location filename="../asked_password.cpp" line="47"/>
         <source>The two passwords differ; nothing changed</source>
         <translation>您二次口令不一致，请重新输入</translation>
     </message>
     <message>
-        <location filename="../asked_password.cpp" line="60"/>
+        <location filename="../asked_password.cpp" line="56"/>
         <source>New password: </source>
         <translation>新口令：</translation>
     </message>
     <message>
-        <location filename="../asked_password.cpp" line="61"/>
+        <location filename="../asked_password.cpp" line="57"/>
         <source>Repeat the new password: </source>
         <translation>重复新口令：</translation>
     </message>
@@ -81,37 +81,52 @@
 <context>
     <name>Backup</name>
     <message>
-        <location filename="../commands/backup.cpp" line="48"/>
+        <location filename="../commands/backup.cpp" line="34"/>
         <source>Copies the whole store, checked, to FILE or to a dated copy in the backups folder.</source>
         <translation>检查整个数据库后，把它复制到 FILE，或复制到 backups 文件夹中以日期命名的副本。</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="51"/>
+        <location filename="../commands/backup.cpp" line="37"/>
         <source>where the copy goes; an existing file is not overwritten (default: backups/management-YYYY-MM-DD.mdb beside the store, replacing today&apos;s copy)</source>
         <translation>副本的位置；已存在的文件不会被覆盖（默认：数据库旁的 backups/management-YYYY-MM-DD.mdb，替换当天的副本）</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="66"/>
+        <location filename="../commands/backup.cpp" line="41"/>
+        <source>instead of copying, removes USER&apos;s entries, sign-in password and key from every copy in the backups folder, leaving no freed page that holds them; other users&apos; books stay as they are</source>
+        <translation>不复制，而是从 backups 文件夹的每个副本中删除 USER 的条目、登录口令和密钥，不留下保存它们的空闲页；其他用户的口令本保持原样</translation>
+    </message>
+    <message>
+        <location filename="../commands/backup.cpp" line="57"/>
+        <source>%1: %2 removed</source>
+        <translation>%1：已删除 %2</translation>
+    </message>
+    <message>
+        <location filename="../commands/backup.cpp" line="63"/>
+        <source>No copy in %1 holds %2</source>
+        <translation>%1 中没有副本含有 %2</translation>
+    </message>
+    <message>
+        <location filename="../commands/backup.cpp" line="71"/>
         <source>Cannot make the backups folder %1: %2</source>
         <translation>无法建立备份文件夹 %1：%2</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="83"/>
+        <location filename="../commands/backup.cpp" line="88"/>
         <source>%1 exists; not overwritten</source>
         <translation>%1 已存在，没有覆盖</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="86"/>
+        <location filename="../commands/backup.cpp" line="91"/>
         <source>The store %1 is damaged; no copy made: %2</source>
         <translation>数据库文件 %1 已损坏，没有备份：%2</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="91"/>
+        <location filename="../commands/backup.cpp" line="96"/>
         <source>No room for %1: the disk is full</source>
         <translation>磁盘已满，无法写入 %1</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="94"/>
+        <location filename="../commands/backup.cpp" line="99"/>
         <source>Cannot write %1: %2</source>
         <translation>无法写入 %1：%2</translation>
     </message>
@@ -119,24 +134,24 @@
 <context>
     <name>BookCommand</name>
     <message>
-        <location filename="../command.cpp" line="165"/>
+        <location filename="../command.cpp" line="170"/>
         <source>the user whose book it is; the user&apos;s password is asked</source>
         <translation>账本所属的用户；会询问该用户的口令</translation>
     </message>
     <message>
-        <location filename="../command.cpp" line="177"/>
-        <location filename="../commands/protect.cpp" line="29"/>
+        <location filename="../command.cpp" line="182"/>
+        <location filename="../commands/protection_change.h" line="35"/>
         <source>Password for %1: </source>
         <translation>%1 的口令：</translation>
     </message>
     <message>
-        <location filename="../command.cpp" line="179"/>
-        <location filename="../commands/protect.cpp" line="31"/>
+        <location filename="../command.cpp" line="184"/>
+        <location filename="../commands/protection_change.h" line="37"/>
         <source>No password given for %1</source>
         <translation>没有输入 %1 的口令</translation>
     </message>
     <message>
-        <location filename="../command.cpp" line="187"/>
+        <location filename="../command.cpp" line="192"/>
         <source>The user name must not be empty</source>
         <translation>请输入用户名</translation>
     </message>
@@ -144,59 +159,104 @@
 <context>
     <name>Check</name>
     <message>
-        <location filename="../commands/backup.cpp" line="161"/>
-        <source>Checks the whole store and every user&apos;s entries; exit status 3 when not sound.</source>
-        <translation>检查整个数据库和每个用户的记录；有问题时退出状态为 3。</translation>
+        <location filename="../commands/check.cpp" line="33"/>
+        <source>Checks the whole store and every user&apos;s entries; exit status 3 when not sound. A protected book is opened only with --user: its password is asked and every sealed text opened.</source>
+        <translation>检查整个数据库和每个用户的条目；不完好时退出状态为 3。受保护的口令本只在使用 --user 时打开：询问其口令并打开每个加密文本。</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="172"/>
+        <location filename="../commands/check.cpp" line="36"/>
+        <source>opens NAME&apos;s protected book and every sealed text in it</source>
+        <translation>打开 NAME 受保护的口令本及其中每个加密文本</translation>
+    </message>
+    <message>
+        <location filename="../commands/check.cpp" line="48"/>
         <source>No folder for the store: the home folder is unknown; name one with --store FILE</source>
         <translation>无法确定数据库所在的文件夹：主文件夹未知；请用 --store 文件 指定</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="186"/>
+        <location filename="../commands/check.cpp" line="62"/>
         <source>damaged: %1</source>
         <translation>已损坏：%1</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="189"/>
+        <location filename="../commands/check.cpp" line="65"/>
         <source>%1 is not a store this program opens: %2</source>
         <translation>%1 不是本程序能打开的数据库：%2</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="192"/>
+        <location filename="../commands/check.cpp" line="68"/>
         <source>The store %1 is busy: another program holds its lock</source>
         <translation>数据库正被其他程序使用，请稍后再试：%1</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="195"/>
+        <location filename="../commands/check.cpp" line="71"/>
         <source>Cannot read %1: %2</source>
         <translation>无法读取 %1：%2</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="203"/>
+        <location filename="../commands/check.cpp" line="79"/>
         <source>Cannot open %1: %2</source>
         <translation>无法打开 %1：%2</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="208"/>
+        <location filename="../commands/check.cpp" line="84"/>
         <source>The user directory cannot be read: %1</source>
         <translation>无法读取用户目录：%1</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="219"/>
+        <location filename="../commands/check.cpp" line="92"/>
+        <source>No user named %1</source>
+        <translation>此用户没有创建：%1</translation>
+    </message>
+    <message>
+        <location filename="../commands/check.cpp" line="100"/>
         <source>user %1: no entry table</source>
         <translation>用户 %1：没有条目表</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="225"/>
+        <location filename="../commands/check.cpp" line="106"/>
+        <source>user %1: the protected book is damaged: its keys were changed outside the program</source>
+        <translation>用户 %1：受保护的口令本已损坏：其密钥在程序之外被改动</translation>
+    </message>
+    <message>
+        <location filename="../commands/check.cpp" line="114"/>
+        <source>Password for %1: </source>
+        <translation>%1 的口令：</translation>
+    </message>
+    <message>
+        <location filename="../commands/check.cpp" line="116"/>
+        <source>No password given for %1</source>
+        <translation>没有输入 %1 的口令</translation>
+    </message>
+    <message>
+        <location filename="../commands/check.cpp" line="121"/>
+        <source>Wrong password for %1</source>
+        <translation>您输入的口令错误！（%1）</translation>
+    </message>
+    <message>
+        <location filename="../commands/check.cpp" line="127"/>
+        <source>user %1: the protected book is damaged: a key or a sealed text does not open</source>
+        <translation>用户 %1：受保护的口令本已损坏：密钥或加密文本无法打开</translation>
+    </message>
+    <message>
+        <location filename="../commands/check.cpp" line="135"/>
         <source>user %1: entries cannot be read: %2</source>
         <translation>用户 %1：无法读取条目：%2</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="233"/>
+        <location filename="../commands/check.cpp" line="143"/>
+        <source>protected books not opened (check --user NAME opens one): %1</source>
+        <translation>未打开的受保护口令本（check --user NAME 可打开）：%1</translation>
+    </message>
+    <message>
+        <location filename="../commands/check.cpp" line="148"/>
         <source>%1: sound; %2 users, %3 entries</source>
         <translation>%1：完好；%2 个用户，%3 个条目</translation>
+    </message>
+    <message>
+        <location filename="../commands/check.cpp" line="151"/>
+        <source>%1: sound as far as read, without the protected books not opened; %2 users, %3 entries</source>
+        <translation>%1：已读取的部分完好，未打开的受保护口令本除外；%2 个用户，%3 个条目</translation>
     </message>
 </context>
 <context>
@@ -260,47 +320,47 @@
 <context>
     <name>Command</name>
     <message>
-        <location filename="../command.cpp" line="51"/>
+        <location filename="../command.cpp" line="52"/>
         <source>[options]</source>
         <translation>[选项]</translation>
     </message>
     <message>
-        <location filename="../command.cpp" line="52"/>
+        <location filename="../command.cpp" line="53"/>
         <source>Usage: %1</source>
         <translation>用法：%1</translation>
     </message>
     <message>
-        <location filename="../command.cpp" line="57"/>
+        <location filename="../command.cpp" line="58"/>
         <source>Arguments:</source>
         <translation>参数：</translation>
     </message>
     <message>
-        <location filename="../command.cpp" line="60"/>
+        <location filename="../command.cpp" line="61"/>
         <source>Options:</source>
         <translation>选项：</translation>
     </message>
     <message>
-        <location filename="../command.cpp" line="70"/>
+        <location filename="../command.cpp" line="71"/>
         <source>the store file (default: the windows&apos; store)</source>
         <translation>数据库文件（默认：窗口程序使用的数据库）</translation>
     </message>
     <message>
-        <location filename="../command.cpp" line="71"/>
+        <location filename="../command.cpp" line="72"/>
         <source>this help</source>
         <translation>显示此帮助</translation>
     </message>
     <message>
-        <location filename="../command.cpp" line="109"/>
+        <location filename="../command.cpp" line="110"/>
         <source>%1; see “vorbel-cli %2 --help”</source>
         <translation>%1；请参阅“vorbel-cli %2 --help”</translation>
     </message>
     <message>
-        <location filename="../command.cpp" line="121"/>
+        <location filename="../command.cpp" line="122"/>
         <source>Missing %1; see “vorbel-cli %2 --help”</source>
         <translation>缺少 %1；请参阅“vorbel-cli %2 --help”</translation>
     </message>
     <message>
-        <location filename="../command.cpp" line="123"/>
+        <location filename="../command.cpp" line="124"/>
         <source>Unexpected argument “%1”; see “vorbel-cli %2 --help”</source>
         <translation>多余的参数“%1”；请参阅“vorbel-cli %2 --help”</translation>
     </message>
@@ -351,12 +411,17 @@
 <context>
     <name>EntryWords</name>
     <message>
-        <location filename="../entries.cpp" line="107"/>
+        <location filename="../entries.cpp" line="118"/>
+        <source>Entry %1 of %2&apos;s protected book is damaged: its sealed texts do not open; the other entries are as listed</source>
+        <translation>%2 受保护的口令本中的条目 %1 已损坏：其加密文本无法打开；其余条目如所列</translation>
+    </message>
+    <message>
+        <location filename="../entries.cpp" line="130"/>
         <source>No entry %1</source>
         <translation>该条目不存在：%1</translation>
     </message>
     <message numerus="yes">
-        <location filename="../entries.cpp" line="111"/>
+        <location filename="../entries.cpp" line="134"/>
         <source>“%1” names %n entries; nothing changed. Name one by its number:</source>
         <translation>
             <numerusform>“%1”对应 %n 个条目，没有更改任何内容。请用编号指定其中一个：</numerusform>
@@ -637,7 +702,7 @@
 <context>
     <name>Passwd</name>
     <message>
-        <location filename="../commands/useradd.cpp" line="52"/>
+        <location filename="../commands/passwd.cpp" line="15"/>
         <source>Changes the user&apos;s sign-in password: the current one first, then the new one twice.</source>
         <translation>更改用户的登录口令：先输入当前口令，再输入两次新口令。</translation>
     </message>
@@ -645,41 +710,54 @@
 <context>
     <name>Protect</name>
     <message>
-        <location filename="../commands/protect.cpp" line="85"/>
         <source>Protects the user&apos;s book: its entries are sealed under a key that only the user&apos;s password opens (the password is asked).</source>
-        <translation>保护用户的账本：条目用只有该用户口令才能打开的密钥加密（需输入口令）。</translation>
+        <translation type="vanished">保护用户的账本：条目用只有该用户口令才能打开的密钥加密（需输入口令）。</translation>
     </message>
     <message>
-        <location filename="../commands/protect.cpp" line="88"/>
+        <location filename="../commands/protect.cpp" line="23"/>
+        <source>Protects the user&apos;s book: its entries are sealed under a key that only a new password opens (the current password is asked, then the new one twice).</source>
+        <translation>保护该用户的口令本：其条目用只有新口令才能打开的密钥加密（先询问当前口令，再询问两次新口令）。</translation>
+    </message>
+    <message>
+        <location filename="../commands/protect.cpp" line="26"/>
         <source>the user whose book is protected</source>
         <translation>账本受保护的用户</translation>
     </message>
     <message>
-        <location filename="../commands/protect.cpp" line="95"/>
+        <location filename="../commands/protect.cpp" line="33"/>
         <source>The book of %1 is protected already; nothing changed.
 </source>
         <translation>%1 的账本已受保护，没有更改任何内容。
 </translation>
     </message>
+    <message numerus="yes">
+        <location filename="../commands/protect.cpp" line="48"/>
+        <source>%n backup copies still hold the book or the old password of %1 in plain text; remove them from every copy with: vorbel-cli backup --scrub %1
+</source>
+        <translation>
+            <numerusform>%n 个备份副本仍以明文保存 %1 的口令本或旧口令；用以下命令从每个副本中删除：vorbel-cli backup --scrub %1
+</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>Protection</name>
     <message>
-        <location filename="../commands/protect.cpp" line="18"/>
+        <location filename="../commands/protection_change.h" line="24"/>
         <source>The book of %1 is protected now: its entries are sealed under a key that only %1&apos;s password opens.
 </source>
         <translation>%1 的账本现已受保护：其条目用只有 %1 的口令才能打开的密钥加密。
 </translation>
     </message>
     <message>
-        <location filename="../commands/protect.cpp" line="21"/>
+        <location filename="../commands/protection_change.h" line="27"/>
         <source>Older copies of the program cannot sign in as %1 and show only sealed texts.
 </source>
         <translation>旧版本的程序不能以 %1 登陆，只会显示加密后的文字。
 </translation>
     </message>
     <message>
-        <location filename="../commands/protect.cpp" line="22"/>
+        <location filename="../commands/protection_change.h" line="28"/>
         <source>A forgotten password cannot be recovered: the entries are lost with it.
 </source>
         <translation>忘记的口令无法找回：条目将随之丢失。
@@ -689,57 +767,57 @@
 <context>
     <name>Restore</name>
     <message>
-        <location filename="../commands/backup.cpp" line="105"/>
+        <location filename="../commands/restore.cpp" line="31"/>
         <source>Puts a copy of FILE in the store&apos;s place, keeping the store it replaces as a backup.</source>
         <translation>用 FILE 这个副本替换数据库，并把被替换的数据库保留为备份。</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="107"/>
+        <location filename="../commands/restore.cpp" line="33"/>
         <source>a copy of the store, checked whole before it is used</source>
         <translation>数据库的副本，使用前会完整检查</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="117"/>
+        <location filename="../commands/restore.cpp" line="43"/>
         <source>restore takes one FILE</source>
         <translation>restore 只接受一个文件</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="120"/>
+        <location filename="../commands/restore.cpp" line="46"/>
         <source>No folder for the store: the home folder is unknown; name one with --store FILE</source>
         <translation>无法确定数据库所在的文件夹：主文件夹未知；请用 --store 文件 指定</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="128"/>
+        <location filename="../commands/restore.cpp" line="54"/>
         <source>Restored %1 from %2</source>
         <translation>已从 %2 恢复 %1</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="129"/>
+        <location filename="../commands/restore.cpp" line="55"/>
         <source>Restored %1 from %2; the store it replaced is kept as %3</source>
         <translation>已从 %2 恢复 %1；被替换的数据库保留为 %3</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="134"/>
+        <location filename="../commands/restore.cpp" line="60"/>
         <source>%1 is not a store this program opens; nothing changed</source>
         <translation>%1 不是本程序能打开的数据库，没有更改任何内容</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="137"/>
+        <location filename="../commands/restore.cpp" line="63"/>
         <source>%1 fails the integrity check; nothing changed: %2</source>
         <translation>%1 未通过完整性检查，没有更改任何内容：%2</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="141"/>
+        <location filename="../commands/restore.cpp" line="67"/>
         <source>%1 is the store itself; nothing changed</source>
         <translation>%1 就是数据库本身，没有更改任何内容</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="144"/>
+        <location filename="../commands/restore.cpp" line="70"/>
         <source>The store %1 is in use by the windows or another vorbel-cli; close them and try again. Nothing changed</source>
         <translation>数据库 %1 正被窗口程序或另一个 vorbel-cli 使用；请关闭它们后再试。没有更改任何内容</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="151"/>
+        <location filename="../commands/restore.cpp" line="77"/>
         <source>Cannot restore %1: %2; nothing changed</source>
         <translation>无法恢复 %1：%2；没有更改任何内容</translation>
     </message>
@@ -785,17 +863,17 @@
 <context>
     <name>Search</name>
     <message>
-        <location filename="../commands/show.cpp" line="48"/>
+        <location filename="../commands/search.cpp" line="17"/>
         <source>Lists the entries whose account or note contains TEXT, ignoring letter case, as ls does.</source>
         <translation>列出帐号或备注中包含 TEXT 的条目（不区分大小写），格式与 ls 相同。</translation>
     </message>
     <message>
-        <location filename="../commands/show.cpp" line="50"/>
+        <location filename="../commands/search.cpp" line="19"/>
         <source>the text to look for</source>
         <translation>要查找的内容</translation>
     </message>
     <message>
-        <location filename="../commands/show.cpp" line="51"/>
+        <location filename="../commands/search.cpp" line="20"/>
         <source>an array of objects with the keys id, account and note</source>
         <translation>输出对象数组，键为 id、account 和 note</translation>
     </message>
@@ -803,22 +881,22 @@
 <context>
     <name>Show</name>
     <message>
-        <location filename="../commands/show.cpp" line="17"/>
+        <location filename="../commands/show.cpp" line="16"/>
         <source>Shows one entry: number, account and note, tab-separated; the password as a fourth field only with --show-password.</source>
         <translation>显示一个条目：编号、帐号和备注，以制表符分隔；仅在使用 --show-password 时以第四项显示口令。</translation>
     </message>
     <message>
-        <location filename="../commands/show.cpp" line="19"/>
+        <location filename="../commands/show.cpp" line="18"/>
         <source>the entry&apos;s number, or the account or note of exactly one entry</source>
         <translation>条目的编号，或恰好一个条目的帐号或备注</translation>
     </message>
     <message>
-        <location filename="../commands/show.cpp" line="20"/>
+        <location filename="../commands/show.cpp" line="19"/>
         <source>print the password too</source>
         <translation>同时输出口令</translation>
     </message>
     <message>
-        <location filename="../commands/show.cpp" line="21"/>
+        <location filename="../commands/show.cpp" line="20"/>
         <source>an object with the keys id, account, note (and password)</source>
         <translation>输出对象，键为 id、account、note（以及 password）</translation>
     </message>
@@ -826,7 +904,7 @@
 <context>
     <name>StoreCommand</name>
     <message>
-        <location filename="../command.cpp" line="138"/>
+        <location filename="../command.cpp" line="143"/>
         <source>No folder for the store: the home folder is unknown; name one with --store FILE</source>
         <translation>无法确定数据库所在的文件夹：主文件夹未知；请用 --store 文件 指定</translation>
     </message>
@@ -834,24 +912,34 @@
 <context>
     <name>Unprotect</name>
     <message>
-        <location filename="../commands/protect.cpp" line="109"/>
+        <location filename="../commands/unprotect.cpp" line="18"/>
         <source>Turns a protected book back into a plain one, which opens everywhere again (the password is asked).</source>
         <translation>取消账本的保护，使其在任何地方都能再次打开（需输入口令）。</translation>
     </message>
     <message>
-        <location filename="../commands/protect.cpp" line="112"/>
+        <location filename="../commands/unprotect.cpp" line="21"/>
         <source>the user whose book is protected</source>
         <translation>账本受保护的用户</translation>
     </message>
     <message>
-        <location filename="../commands/protect.cpp" line="119"/>
+        <location filename="../commands/unprotect.cpp" line="23"/>
+        <source>keeps what opens: an entry whose sealed texts do not open is removed and named, instead of nothing being changed</source>
+        <translation>保留能打开的部分：加密文本无法打开的条目被删除并列出，而不是什么都不改</translation>
+    </message>
+    <message>
+        <location filename="../commands/unprotect.cpp" line="33"/>
+        <source>Entry %1 of %2&apos;s book did not open and is gone</source>
+        <translation>%2 的口令本中的条目 %1 无法打开，已删除</translation>
+    </message>
+    <message>
+        <location filename="../commands/unprotect.cpp" line="37"/>
         <source>The book of %1 is not protected; nothing changed.
 </source>
         <translation>%1 的账本没有受保护，没有更改任何内容。
 </translation>
     </message>
     <message>
-        <location filename="../commands/protect.cpp" line="127"/>
+        <location filename="../commands/unprotect.cpp" line="47"/>
         <source>The book of %1 is no longer protected: it opens everywhere again, in any copy of the program and with the store&apos;s key alone.
 </source>
         <translation>%1 的账本不再受保护：在任何副本中、仅凭数据库的密钥都能再次打开。
@@ -897,97 +985,107 @@
 <context>
     <name>Words</name>
     <message>
-        <location filename="../words.cpp" line="48"/>
+        <location filename="../words.cpp" line="50"/>
         <source>Wrong password for %1</source>
         <translation>您输入的口令错误！（%1）</translation>
     </message>
     <message>
-        <location filename="../words.cpp" line="50"/>
+        <location filename="../words.cpp" line="52"/>
         <source>No user named %1</source>
         <translation>此用户没有创建：%1</translation>
     </message>
     <message>
-        <location filename="../words.cpp" line="52"/>
+        <location filename="../words.cpp" line="54"/>
         <source>No entry %1</source>
         <translation>该条目不存在：%1</translation>
     </message>
     <message>
-        <location filename="../words.cpp" line="54"/>
+        <location filename="../words.cpp" line="56"/>
         <source>Entry %1 was changed or deleted by another program; nothing changed</source>
         <translation>该条目已被其他程序更改或删除，没有更改任何内容：%1</translation>
     </message>
     <message>
-        <location filename="../words.cpp" line="56"/>
+        <location filename="../words.cpp" line="58"/>
         <source>The account must not be empty</source>
         <translation>帐号不能为空</translation>
     </message>
     <message>
-        <location filename="../words.cpp" line="58"/>
+        <location filename="../words.cpp" line="60"/>
         <source>The password must not be empty</source>
         <translation>请输入口令</translation>
     </message>
     <message>
-        <location filename="../words.cpp" line="60"/>
+        <location filename="../words.cpp" line="62"/>
         <source>The two passwords differ</source>
         <translation>您二次口令不一致，请重新输入</translation>
     </message>
     <message>
-        <location filename="../words.cpp" line="62"/>
+        <location filename="../words.cpp" line="64"/>
+        <source>The new password must differ from the current one, which has been kept in the store in plain text</source>
+        <translation>新口令必须与当前口令不同：当前口令一直以明文保存在数据库中</translation>
+    </message>
+    <message>
+        <location filename="../words.cpp" line="67"/>
         <source>A user named %1 exists already</source>
         <translation>用户名重复，请重新输入：%1</translation>
     </message>
     <message>
-        <location filename="../words.cpp" line="64"/>
+        <location filename="../words.cpp" line="69"/>
         <source>The name %1 cannot be a user name</source>
         <translation>此用户名不能使用：%1</translation>
     </message>
     <message>
-        <location filename="../words.cpp" line="66"/>
+        <location filename="../words.cpp" line="71"/>
         <source>Entry numbers are used up; nothing added</source>
         <translation>编号已用完，无法添加</translation>
     </message>
     <message>
-        <location filename="../words.cpp" line="68"/>
+        <location filename="../words.cpp" line="73"/>
         <source>The store refused the change: %1</source>
         <translation>数据库拒绝了此操作，内容没有保存：%1</translation>
     </message>
     <message>
-        <location filename="../words.cpp" line="70"/>
+        <location filename="../words.cpp" line="75"/>
         <source>The store can only be read; changes cannot be saved: %1</source>
         <translation>数据库文件只能读取，更改将无法保存：%1</translation>
     </message>
     <message>
-        <location filename="../words.cpp" line="72"/>
+        <location filename="../words.cpp" line="77"/>
         <source>The store is in use by another program; try again later</source>
         <translation>数据库正被其他程序使用，请稍后再试</translation>
     </message>
     <message>
-        <location filename="../words.cpp" line="74"/>
+        <location filename="../words.cpp" line="82"/>
+        <source>The protected book of %1 is damaged: its keys or sealed texts were changed outside the program; nothing was written</source>
+        <translation>%1 受保护的口令本已损坏：其密钥或加密文本在程序之外被改动；未写入任何内容</translation>
+    </message>
+    <message>
+        <location filename="../words.cpp" line="85"/>
         <source>The store is damaged: %1; replace it with a backed-up copy</source>
         <translation>数据库文件已损坏：%1，请用备份的副本替换此文件。</translation>
     </message>
     <message>
-        <location filename="../words.cpp" line="76"/>
+        <location filename="../words.cpp" line="87"/>
         <source>Cannot read the store: %1</source>
         <translation>无法读取数据库文件：%1</translation>
     </message>
     <message>
-        <location filename="../words.cpp" line="78"/>
+        <location filename="../words.cpp" line="89"/>
         <source>The disk is full; the store could not be written: %1; free some space and try again</source>
         <translation>磁盘已满，未能写入数据库文件：%1，请腾出磁盘空间后再试</translation>
     </message>
     <message>
-        <location filename="../words.cpp" line="84"/>
+        <location filename="../words.cpp" line="97"/>
         <source>A user name takes letters, digits and underscores only, and does not begin with a digit</source>
         <translation>用户名只能由汉字、字母、数字和下划线组成，且不能以数字开头，请重新输入</translation>
     </message>
     <message>
-        <location filename="../words.cpp" line="85"/>
+        <location filename="../words.cpp" line="98"/>
         <source>That user name is reserved by the system</source>
         <translation>此用户名为系统保留字，请重新输入</translation>
     </message>
     <message>
-        <location filename="../words.cpp" line="90"/>
+        <location filename="../words.cpp" line="103"/>
         <source>No store at %1</source>
         <translation>无法打开数据库文件：%1，请确认文件存在</translation>
     </message>

@@ -65,6 +65,9 @@ class TestEntryIds : public QObject {
     Q_OBJECT
 
 private slots:
+    // A key this process opened stays in its keyring until signed out: each case is a process of
+    // its own, so that the next case's plain bob is not taken for a book that lost its protection.
+    void cleanup() { accounts::signOut(); }
     void initTestCase() { accounts::setSealingCost(accounts::kLeastCost); }
     void keptThroughActions_data();
     void keptThroughActions();

@@ -78,6 +78,10 @@ private slots:
     void damage();
     void refusals();
     void deletingTheUserTakesTheKey();
+    void tampering_data();
+    void tampering();
+    void protectAsksANewPassword();
+    void oneSpoiltCellCostsOneEntry();
     void keysTableNameIsReserved();
 };
 
@@ -296,6 +300,151 @@ void TestProtection::deletingTheUserTakesTheKey()
     QCOMPARE(accounts::createUser(st.c, "alice", "pw2", "pw2").outcome, Outcome::Done);
     QCOMPARE(accounts::checkSignIn(st.c, "alice", "pw2"), Outcome::Done);
     QVERIFY(!accounts::isProtected(st.c, "alice").on);
+}
+
+enum class Tamper { KeyRowRemoved, MarkRemoved, MarkAndKeyRowRemoved, KeyRowOfAnotherUser, CostPastCap,
+                    CostChangedInMark, OldKeyRowsPutBack };
+Q_DECLARE_METATYPE(Tamper)
+
+void TestProtection::tampering_data()
+{
+    QTest::addColumn<Tamper>("tamper");
+    QTest::addColumn<bool>("midSession");  // done while alice is signed in, between her actions
+    QTest::addColumn<Outcome>("write");    // her next add and password change
+    QTest::addColumn<Outcome>("signIn");   // a fresh sign-in afterwards
+    QTest::addColumn<Outcome>("listing");  // her listing after that sign-in, when it is Done
+    QTest::newRow("key row removed") << Tamper::KeyRowRemoved << true << Outcome::Damaged << Outcome::Damaged
+                                     << Outcome::Done;
+    QTest::newRow("mark removed (plain password put back)")
+        << Tamper::MarkRemoved << true << Outcome::Damaged << Outcome::Damaged << Outcome::Done;
+    // The plain password put back signs in, but sealed texts in a plain book are damage, not entries.
+    QTest::newRow("mark and key row removed") << Tamper::MarkAndKeyRowRemoved << true << Outcome::Damaged
+                                              << Outcome::Done << Outcome::Damaged;
+    QTest::newRow("key row moved from another user")
+        << Tamper::KeyRowOfAnotherUser << false << Outcome::Damaged << Outcome::Damaged << Outcome::Done;
+    QTest::newRow("cost past the cap") << Tamper::CostPastCap << false << Outcome::Damaged << Outcome::Damaged
+                                       << Outcome::Done;
+    QTest::newRow("cost changed in the mark alone")
+        << Tamper::CostChangedInMark << false << Outcome::Damaged << Outcome::Damaged << Outcome::Done;
+    QTest::newRow("mark and key row of before a password change put back")
+        << Tamper::OldKeyRowsPutBack << false << Outcome::Done << Outcome::Done << Outcome::Damaged;
+}
+
+// What a writer of the file may do to the rows that make a book protected: never plain text written,
+// never "wrong password" for damage, and nothing written once it is seen.
+void TestProtection::tampering()
+{
+    QFETCH(Tamper, tamper);
+    QFETCH(bool, midSession);
+    QFETCH(Outcome, write);
+    QFETCH(Outcome, signIn);
+    QFETCH(Outcome, listing);
+    Store st;
+    QVERIFY(testsupport::protectUser(st.dir, "alice", "Secret-Alice-16"));
+    QCOMPARE(accounts::createProtectedUser(st.c, "carol", "Secret-Alice-16", "Secret-Alice-16").outcome, Outcome::Done);
+    QCOMPARE(accounts::checkSignIn(st.c, "alice", "Secret-Alice-16"), Outcome::Done);
+    const QString mark = st.dir.storedPassword("alice");
+    const auto sql = [&](const QString& text) { QVERIFY2(st.dir.exec(text), qPrintable(text)); };
+    const QString oldKeyRow = QStringLiteral(
+        "create table saved as select * from management_keys where username='alice'");
+    switch (tamper) {
+    case Tamper::KeyRowRemoved:
+        sql("delete from management_keys where username='alice'");
+        break;
+    case Tamper::MarkRemoved:
+        sql("update management set password1='Secret-Alice-16', password2='Secret-Alice-16' where username='alice'");
+        break;
+    case Tamper::MarkAndKeyRowRemoved:
+        sql("delete from management_keys where username='alice'");
+        sql("update management set password1='Secret-Alice-16', password2='Secret-Alice-16' where username='alice'");
+        break;
+    case Tamper::KeyRowOfAnotherUser:
+        sql("update management_keys set (wrapped, keycheck)=(select wrapped, keycheck from management_keys where "
+            "username='carol') where username='alice'");
+        sql("update management set password1=(select password1 from management where username='carol') where "
+            "username='alice'");
+        break;
+    case Tamper::CostPastCap:
+        sql("update management set password1=replace(password1, 'm=8,', 'm=4194304,') where username='alice'");
+        sql("update management_keys set wrapped=replace(wrapped, 'm=8,', 'm=4194304,') where username='alice'");
+        break;
+    case Tamper::CostChangedInMark:
+        sql("update management set password1=replace(password1, 't=1$', 't=2$') where username='alice'");
+        break;
+    case Tamper::OldKeyRowsPutBack:
+        sql(oldKeyRow);
+        QCOMPARE(accounts::setPassword(st.c, "alice", "New-Alice-Pw", "New-Alice-Pw"), Outcome::Done);
+        QCOMPARE(accounts::addEntry(st.c, "alice", "after-change", "After-Pw-1", "").outcome, Outcome::Done);
+        // Every cell was sealed again under a new key.
+        for (const QString& cell : st.dir.entries("alice"))
+            QVERIFY(cell.startsWith("vorbel-sealed:2$"));
+        sql("update management set password1='" + mark + "', password2='" + mark + "' where username='alice'");
+        sql("update management_keys set (wrapped, keycheck)=(select wrapped, keycheck from saved) where username='alice'");
+        sql("drop table saved");
+        break;
+    }
+    if (!midSession)
+        accounts::signOut();
+    const QString harmed = testsupport::dump(st.dir);
+    if (midSession || write != Outcome::Done) {
+        QCOMPARE(accounts::addEntry(st.c, "alice", "added-later", "Added-Pw-1", "").outcome,
+                 midSession ? write : Outcome::Unreadable);
+        QCOMPARE(accounts::setPassword(st.c, "alice", "Another-Pw", "Another-Pw"), midSession ? write : Outcome::Unreadable);
+        QCOMPARE(testsupport::dump(st.dir), harmed);
+    }
+    accounts::signOut();
+    QCOMPARE(accounts::checkSignIn(st.c, "alice", "Secret-Alice-16"), signIn);
+    if (signIn == Outcome::Done)
+        QCOMPARE(accounts::listEntries(st.c, "alice").outcome, listing);
+    QCOMPARE(testsupport::dump(st.dir), harmed);
+    QVERIFY(!testsupport::dump(st.dir).contains("Added-Pw-1"));
+    // carol's book, under the same password, is untouched by all of it.
+    QCOMPARE(accounts::checkSignIn(st.c, "carol", "Secret-Alice-16"), Outcome::Done);
+    QCOMPARE(accounts::listEntries(st.c, "carol").outcome, Outcome::Done);
+}
+
+// protect with a new password: the current one has lain in the file in plain text.
+void TestProtection::protectAsksANewPassword()
+{
+    Store st;
+    const QString before = testsupport::dump(st.dir);
+    QCOMPARE(accounts::protectUser(st.c, "alice", "Secret-Alice-16", "Secret-Alice-16"), Outcome::SamePassword);
+    QCOMPARE(accounts::protectUser(st.c, "alice", "wrong", "Brand-New-Pw"), Outcome::WrongPassword);
+    QCOMPARE(accounts::protectUser(st.c, "alice", "Secret-Alice-16", ""), Outcome::EmptyPassword);
+    QCOMPARE(testsupport::dump(st.dir), before);
+    QCOMPARE(accounts::protectUser(st.c, "alice", "Secret-Alice-16", "Brand-New-Pw"), Outcome::Done);
+    QCOMPARE(accounts::checkSignIn(st.c, "alice", "Secret-Alice-16"), Outcome::WrongPassword);
+    QCOMPARE(accounts::checkSignIn(st.c, "alice", "Brand-New-Pw"), Outcome::Done);
+    QCOMPARE(st.list("alice"), kAliceListed);
+    QCOMPARE(secretsIn(testsupport::dump(st.dir), "Brand-New-Pw"), QStringList());
+}
+
+// A listing that goes on past a spoilt entry, and an unprotect that salvages what opens.
+void TestProtection::oneSpoiltCellCostsOneEntry()
+{
+    Store st;
+    QVERIFY(testsupport::protectUser(st.dir, "alice", "Secret-Alice-16"));
+    QVERIFY(st.dir.exec("update alice set 备注=substr(备注,1,30)||(case substr(备注,31,1) when 'A' then 'B' else 'A' "
+                        "end)||substr(备注,32) where ID=2"));
+    QCOMPARE(accounts::checkSignIn(st.c, "alice", "Secret-Alice-16"), Outcome::Done);
+    struct Numbers : accounts::EntryReader {
+        QStringList listed;
+        void row(const accounts::EntryView& e) override { listed << QString::fromUtf8(e.number.data(), int(e.number.size())); }
+    } numbers;
+    std::vector<std::string> spoilt;
+    QCOMPARE(accounts::listEntries(st.c, "alice", numbers, spoilt), Outcome::Done);
+    QCOMPARE(numbers.listed, QStringList{"1"});
+    QCOMPARE(spoilt, std::vector<std::string>{"2"});
+    // The other entries still change; the whole book stays refused where nothing may be lost.
+    QCOMPARE(accounts::changeEntry(st.c, "alice", {"1", "alice-mail", "Mail-Pw-7731", "private note one"}, "a", "b", "c"),
+             Outcome::Done);
+    QCOMPARE(accounts::unprotectUser(st.c, "alice", "Secret-Alice-16"), Outcome::Damaged);
+    std::vector<std::string> lost;
+    QCOMPARE(accounts::unprotectUser(st.c, "alice", "Secret-Alice-16", &lost), Outcome::Done);
+    QCOMPARE(lost, std::vector<std::string>{"2"});
+    QCOMPARE(accounts::checkSignIn(st.c, "alice", "Secret-Alice-16"), Outcome::Done);
+    QCOMPARE(st.list("alice"), QStringList{"1|a|b|c"});
+    QVERIFY(!testsupport::dump(st.dir).contains("vorbel-sealed:"));
 }
 
 void TestProtection::keysTableNameIsReserved()

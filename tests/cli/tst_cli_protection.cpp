@@ -5,6 +5,8 @@
 #include "tests/cli/cli_run.h"
 #include "tests/support/protection.h"
 
+#include <QDir>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -40,6 +42,11 @@ private slots:
     void initTestCase() { accounts::setSealingCost(accounts::kLeastCost); }
     void commands_data();
     void commands();
+    void check_data();
+    void check();
+    void scrubbingTheCopies();
+    void spoiltEntry_data();
+    void spoiltEntry();
 };
 
 void TestCliProtection::commands_data()
@@ -55,8 +62,16 @@ void TestCliProtection::commands_data()
                                    "Bank-Secret-52"};
     const QString notice = "^The book of alice is protected now: .*\nOlder copies of the program cannot sign in as "
                            "alice and show only sealed texts\\.\nA forgotten password cannot be recovered: .*\n$";
-    QTest::newRow("protect") << false << QStringList{"protect", "alice"} << QByteArray("Alice-Secret-9\n") << 0
-                             << notice << aliceSecrets << QStringList{"vorbel-sealed:"};
+    QTest::newRow("protect") << false << QStringList{"protect", "alice"}
+                             << QByteArray("Alice-Secret-9\nAlice-New-Pw-1\nAlice-New-Pw-1\n") << 0 << notice
+                             << aliceSecrets + QStringList{"Alice-New-Pw-1"} << QStringList{"vorbel-sealed:"};
+    // The current password has lain in the file in plain text: it cannot become the book's.
+    QTest::newRow("protect, new password is the current one")
+        << false << QStringList{"protect", "alice"} << QByteArray("Alice-Secret-9\nAlice-Secret-9\nAlice-Secret-9\n")
+        << 1 << "^$" << QStringList{"vorbel-sealed:"} << aliceSecrets;
+    QTest::newRow("protect, new passwords differ")
+        << false << QStringList{"protect", "alice"} << QByteArray("Alice-Secret-9\nAlice-New-Pw-1\nAlice-New-Pw-2\n")
+        << 1 << "^$" << QStringList{"vorbel-sealed:"} << aliceSecrets;
     QTest::newRow("protect, wrong password") << false << QStringList{"protect", "alice"} << QByteArray("alice\n") << 2
                                              << "^$" << QStringList{"vorbel-sealed:"} << aliceSecrets;
     QTest::newRow("protect, protected already") << true << QStringList{"protect", "alice"} << QByteArray() << 0
@@ -120,6 +135,127 @@ void TestCliProtection::commands()
         QCOMPARE(runCli(QString::fromStdString(dir.storePath()), {"ls", "alice"}, "Alice-New-5\n").out,
                  QString("1\talice-mail\talice-note\n2\talice-bank\t\n"));
     }
+}
+
+void TestCliProtection::check_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<bool>("spoilt");  // one character of one of alice's sealed cells changed
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("said");  // on standard output when 0, else on standard error
+    const QString notOpened = "protected books not opened (check --user NAME opens one): alice";
+    QTest::newRow("without --user") << QStringList{"check"} << QByteArray() << false << 0 << notOpened;
+    QTest::newRow("without --user, a spoilt cell: still not called sound")
+        << QStringList{"check"} << QByteArray() << true << 0 << notOpened;
+    QTest::newRow("--user alice") << QStringList{"check", "--user", "alice"} << QByteArray("Alice-Secret-9\n") << false
+                                  << 0 << "sound; 2 users, 3 entries";
+    QTest::newRow("--user alice, wrong password") << QStringList{"check", "--user", "alice"} << QByteArray("nope\n")
+                                                  << false << 2 << "Wrong password for alice";
+    QTest::newRow("--user alice, a spoilt cell") << QStringList{"check", "--user", "alice"}
+                                                 << QByteArray("Alice-Secret-9\n") << true << 3
+                                                 << "user alice: the protected book is damaged";
+    QTest::newRow("--user of nobody") << QStringList{"check", "--user", "carol"} << QByteArray() << false << 2
+                                      << "No user named carol";
+}
+
+// check never calls a protected book sound without having opened it.
+void TestCliProtection::check()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, input);
+    QFETCH(bool, spoilt);
+    QFETCH(int, status);
+    QFETCH(QString, said);
+    ProgramDir dir;
+    fillStore(dir, true);
+    if (spoilt)
+        QVERIFY(dir.exec("update alice set 口令=substr(口令,1,30)||(case substr(口令,31,1) when 'A' then 'B' else 'A' "
+                         "end)||substr(口令,32) where ID=2"));
+    const clitest::Ran ran = runCli(QString::fromStdString(dir.storePath()), args, input);
+    QVERIFY2(ran.status == status, qPrintable(ran.out + ran.err));
+    QVERIFY2((status == 0 ? ran.out : ran.err).contains(said), qPrintable(ran.out + ran.err));
+    if (status == 0 && args.size() == 1)
+        QVERIFY2(!ran.out.contains("sound;"), qPrintable(ran.out));
+}
+
+// protect counts the copies that still hold the book in plain text; backup --scrub removes the
+// user from each, and nothing else.
+void TestCliProtection::scrubbingTheCopies()
+{
+    ProgramDir dir;
+    fillStore(dir, false);
+    const QString store = QString::fromStdString(dir.storePath());
+    QCOMPARE(runCli(store, {"backup"}).status, 0);
+    QCOMPARE(runCli(store, {"backup", dir.file("backups/management-replaced-2026-01-01-000000.mdb")}).status, 0);
+    const clitest::Ran protect =
+        runCli(store, {"protect", "alice"}, "Alice-Secret-9\nAlice-New-Pw-1\nAlice-New-Pw-1\n");
+    QCOMPARE(protect.status, 0);
+    QVERIFY2(protect.out.contains("2 backup copies still hold the book or the old password of alice in plain text; "
+                                  "remove them from every copy with: vorbel-cli backup --scrub alice"),
+             qPrintable(protect.out));
+
+    const clitest::Ran scrub = runCli(store, {"backup", "--scrub", "alice"});
+    QCOMPARE(scrub.status, 0);
+    QCOMPARE(scrub.out.count("alice removed"), 2);
+    const QStringList copies = QDir(dir.file("backups")).entryList({"*.mdb"}, QDir::Files);
+    QCOMPARE(copies.size(), 2);
+    for (const QString& copy : copies) {
+        const QString path = dir.file("backups/" + copy);
+        // bob's book as it was, alice gone, and no free page left in the file.
+        QCOMPARE(clitest::dumpStore(path.toStdString()), QString("bob\tbob-pw\n\t1\tbob-forum\tbob-secret\tbob note\n"));
+        QProcess shell;
+        shell.start("sqlcipher", {path});
+        shell.write(QByteArray("PRAGMA key='") + store::kDatabasePassword
+                    + "';\nPRAGMA freelist_count;\nselect count(*) from sqlite_master "
+                      "where name='alice';\n");
+        shell.closeWriteChannel();
+        QVERIFY(shell.waitForFinished(30000));
+        const QStringList lines = QString::fromUtf8(shell.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        QVERIFY2(lines.size() >= 2 && lines.mid(lines.size() - 2) == QStringList({"0", "0"}), qPrintable(lines.join('|')));
+    }
+    // The store itself is untouched by the scrub; the copies now say nothing to protect.
+    QCOMPARE(runCli(store, {"ls", "alice"}, "Alice-New-Pw-1\n").status, 0);
+    QCOMPARE(runCli(store, {"backup", "--scrub", "alice"}).out, QString("No copy in %1 holds alice\n").arg(dir.file("backups")));
+}
+
+void TestCliProtection::spoiltEntry_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");  // a pattern
+    QTest::addColumn<QString>("err");  // contained
+    const QString named = "Entry 2 of alice's protected book is damaged: its sealed texts do not open";
+    QTest::newRow("ls lists the others, then names it") << QStringList{"ls", "alice"} << 3
+                                                        << "^1\talice-mail\talice-note\n$" << named;
+    QTest::newRow("show of another entry") << QStringList{"show", "alice", "1"} << 0 << "alice-mail" << named;
+    QTest::newRow("unprotect changes nothing") << QStringList{"unprotect", "alice"} << 3 << "^$"
+                                               << "The protected book of alice is damaged";
+    QTest::newRow("unprotect --salvage keeps what opens")
+        << QStringList{"unprotect", "--salvage", "alice"} << 0 << "no longer protected"
+        << "Entry 2 of alice's book did not open and is gone";
+}
+
+void TestCliProtection::spoiltEntry()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    ProgramDir dir;
+    fillStore(dir, true);
+    QVERIFY(dir.exec("update alice set 口令=substr(口令,1,30)||(case substr(口令,31,1) when 'A' then 'B' else 'A' "
+                     "end)||substr(口令,32) where ID=2"));
+    const QString before = testsupport::dump(dir);
+    const clitest::Ran ran = runCli(QString::fromStdString(dir.storePath()), args, "Alice-Secret-9\n");
+    QVERIFY2(ran.status == status, qPrintable(ran.out + ran.err));
+    QVERIFY2(QRegularExpression(out).match(ran.out).hasMatch(), qPrintable(ran.out));
+    QVERIFY2(ran.err.contains(err), qPrintable(ran.err));
+    if (status != 0)
+        QCOMPARE(testsupport::dump(dir), before);
+    if (args.contains("--salvage"))
+        QCOMPARE(runCli(QString::fromStdString(dir.storePath()), {"ls", "alice"}, "Alice-Secret-9\n").out,
+                 QString("1\talice-mail\talice-note\n"));
 }
 
 QTEST_MAIN(TestCliProtection)

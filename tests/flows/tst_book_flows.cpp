@@ -93,7 +93,8 @@ private slots:
             const QString dump = testsupport::dump(dir);
             QVERIFY(!dump.contains(QStringLiteral("新的")));
             QVERIFY(!dump.contains(QStringLiteral("'mail'")));
-            QVERIFY(dir.storedPassword(QStringLiteral("张三")).startsWith(QStringLiteral("$argon2id$")));
+            // The book's mark, made anew with the new key, stands where the password would.
+            QVERIFY(dir.storedPassword(QStringLiteral("张三")).startsWith(QStringLiteral("$vorbel-book$")));
         }
 
         b->主界面_返回按钮->click();

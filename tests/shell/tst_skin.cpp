@@ -232,20 +232,36 @@ private slots:
         QCOMPARE(QString::fromUtf8(readFile(record)), expected + QStringLiteral(" visible=0\n"));
     }
 
+    // What runs is the carried copy; the file is placed where the skin code expects it.
     void applySkinActsOncePerProcess()
     {
         QTemporaryDir dir;
-        QVERIFY(QFile::copy(buildDir() + QStringLiteral("/testing/libskin_recorder.so"),
-                            dir.filePath(QStringLiteral("SkinH_EL.dll"))));
-        const QString record = dir.filePath(QStringLiteral("record.txt"));
-        qputenv("VORBEL_SKIN_RECORD", QFile::encodeName(record));
         shell::applySkin(30, dir.path());
         shell::applySkin(30, dir.path());
         shell::applySkin(1, dir.path());
-        qunsetenv("VORBEL_SKIN_RECORD");
-        const QByteArray t30 = theme30();
-        QCOMPARE(QString::fromUtf8(readFile(record)),
-                 QStringLiteral("data=some length=%1 fnv=%2 text=empty ints=0,0,0 visible=0\n").arg(t30.size()).arg(fnv(t30)));
+        QVERIFY(shell::isCarriedLibrary(dir.path()));
+        QCOMPARE(readFile(dir.filePath(QStringLiteral("SkinH_EL.dll"))), bytesOf(skin_data::library()));
+    }
+
+    void onlyTheCarriedBytesCount_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("carried");
+        const QByteArray library = bytesOf(skin_data::library());
+        QTest::newRow("the carried copy") << library << true;
+        QTest::newRow("a recorder in its place") << readFile(buildDir() + QStringLiteral("/testing/libskin_recorder.so"))
+                                                 << false;
+        QTest::newRow("one byte changed") << QByteArray(library).replace(100, 1, QByteArray(1, char(library[100] ^ 1)))
+                                          << false;
+        QTest::newRow("a byte more") << library + '\0' << false;
+    }
+    void onlyTheCarriedBytesCount()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, carried);
+        QTemporaryDir dir;
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("SkinH_EL.dll")), content));
+        QCOMPARE(shell::isCarriedLibrary(dir.path()), carried);
     }
 
     void unusableLibraryIsReported_data()

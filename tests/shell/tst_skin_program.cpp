@@ -110,29 +110,25 @@ private slots:
         QCOMPARE(dosAttributes(program.library()), QByteArray("0x2"));
     }
 
-    void skin30IsAttachedOnceBeforeTheLoginWindowShows()
+    // A library put in the folder by someone else never runs, whatever it does: the program
+    // compares the file with its own copy and says it cannot use it.
+    void aPlantedLibraryNeverRuns()
     {
         ProgramDir program;
         const QByteArray recorder = readFile(buildDir() + QStringLiteral("/testing/libskin_recorder.so"));
         QVERIFY(writeFile(program.library(), recorder));
         const QByteArray name = QFile::encodeName(program.library());
         QCOMPARE(::chmod(name.constData(), 0700), 0);
-        const bool hasAttributes = ::setxattr(name.constData(), "user.DOSATTRIB", "0x20", 4, 0) == 0;
 
         QVERIFY(program.run());
-        const QByteArray theme = bytesOf(skin_data::resource(30));
-        QCOMPARE(program.record, QStringLiteral("data=some length=%1 fnv=%2 text=empty ints=0,0,0 visible=0\n")
-                                     .arg(theme.size())
-                                     .arg(fnv(theme)));
-        QCOMPARE(program.answers, QStringList{kLoginShown});
-        QCOMPARE(program.exitCode, 0);
+        QCOMPARE(program.record, QString());
+        QCOMPARE(program.answers, QStringList{QStringLiteral("box ") + shell::skinFailureText()});
+        QCOMPARE(program.exitCode, 255);
 
         struct stat after {};
         QCOMPARE(::stat(name.constData(), &after), 0);
         QCOMPARE(after.st_mode & 0777, 0700u);
         QCOMPARE(readFile(program.library()), recorder);
-        if (hasAttributes)
-            QCOMPARE(dosAttributes(program.library()), QByteArray("0x20"));
     }
 
     void unusableLibraryEndsTheProgram_data()

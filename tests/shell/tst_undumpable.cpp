@@ -50,6 +50,20 @@ bool openToEveryone(const QString& path)
     return true;
 }
 
+// The soft and hard core-size limits as /proc/<pid>/limits gives them ("0 0" for none).
+QString coreLimits(qint64 pid)
+{
+    QFile limits(QStringLiteral("/proc/%1/limits").arg(pid));
+    if (!limits.open(QIODevice::ReadOnly))
+        return {};
+    for (const QString& line : QString::fromLatin1(limits.readAll()).split('\n'))
+        if (line.startsWith(QLatin1String("Max core file size"))) {
+            const QStringList parts = line.mid(26).split(' ', Qt::SkipEmptyParts);
+            return parts.size() >= 2 ? parts[0] + ' ' + parts[1] : QString();
+        }
+    return {};
+}
+
 }  // namespace
 
 class TestUndumpable : public QObject {
@@ -64,6 +78,9 @@ private slots:
         // The probe itself: a plain process of the same user reads as dumpable.
         QTest::newRow("a plain process") << "/bin/sh" << QStringList{"-c", "echo ready; exec sleep 30"} << true;
         QTest::newRow("vorbel") << "vorbel" << QStringList{} << false;
+        // Each waits on its standard input: a new user's password, the text to serve.
+        QTest::newRow("vorbel-cli") << "vorbel-cli" << QStringList{"useradd", "probe_user"} << false;
+        QTest::newRow("vorbel-cli-clip") << "vorbel-cli-clip" << QStringList{"30", "plain"} << false;
     }
     void theProgramCannotBeDumped()
     {
@@ -124,6 +141,7 @@ private slots:
             QTest::qWait(300);
             QCOMPARE(child.state(), QProcess::Running);
             QVERIFY(!dumpableFromOutside(pid));
+            QCOMPARE(coreLimits(pid), QStringLiteral("0 0"));
         }
     }
 };

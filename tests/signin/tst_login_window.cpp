@@ -134,7 +134,8 @@ void TestLoginWindow::signInRules_data()
                                                            << QByteArray("nopass");
     QTest::newRow("Chinese name, wrong password") << "张三" << "x" << "您输入的口令错误！" << "张三" << "" << pw
                                                   << QByteArray("\xd5\xc5\xc8\xfd");
-    QTest::newRow("accepted") << "张三" << "口令12" << "" << "张三" << "口令12" << "" << QByteArray("\xd5\xc5\xc8\xfd");
+    // The password box is emptied once the sign-in is accepted: it is not kept for the session.
+    QTest::newRow("accepted") << "张三" << "口令12" << "" << "张三" << "" << "" << QByteArray("\xd5\xc5\xc8\xfd");
 }
 
 void TestLoginWindow::signInRules()
