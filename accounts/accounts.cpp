@@ -7,6 +7,7 @@
 #include "accounts/internal.h"
 #include "accounts/protection.h"
 #include "accounts/keyring.h"
+#include "accounts/merge.h"
 
 #include "store/ascii.h"
 
@@ -267,6 +268,8 @@ Creation create(store::Connection& c, const std::string& name, const std::string
         && (!c.execute(store::sql::keysTableCreate()).ok
             || !c.execute(store::sql::keyInsert(name, wrapped, keyCheck(*key))).ok))
         return failed();
+    if (!recordUser(c, name, false))
+        return failed();
     if (!t.commit())
         return failed();
     return out;
@@ -308,6 +311,8 @@ Outcome deleteUser(store::Connection& c, const std::string& name)
         return writeFailure(c);
     // A protected user's wrapped key goes with the book.
     if (!dropKey(c, name))
+        return writeFailure(c);
+    if (!recordUser(c, name, true))
         return writeFailure(c);
     if (!t.commit())
         return writeFailure(c);
@@ -368,6 +373,8 @@ Outcome setPassword(store::Connection& c, const std::string& name, const std::st
         if (!rewrapped.ok || rewrapped.changes != 1)
             return writeFailure(c);
     }
+    if (!recordUser(c, name, false))
+        return writeFailure(c);
     if (!t.commit())
         return writeFailure(c);
     return Outcome::Done;

@@ -2,6 +2,7 @@
 // The signed-in user's account book.
 #pragma once
 
+#include "accounts/shared_folder.h"
 #include "book/entry_list.h"
 #include "shell/message_box.h"
 #include "shell/program_dir.h"
@@ -145,6 +146,7 @@ protected:
 private:
     store::Failure loadEntryList();
     void reopen();
+    void catchUpWithReplacedFile();
     // Tells why the store could not be used; a damaged store is then never written again.
     void tellProblem(store::Failure failure);
     bool refuseDamagedStore();
@@ -157,6 +159,8 @@ private:
     QFrame* shownPanel_ = nullptr;
     store::Failure loadFailure_ = store::Failure::None;
     bool damaged_ = false;
+    // The file the connection was opened on: a sync program may rename another over it.
+    accounts::shared::FileId opened_;
 };
 
 }  // namespace book

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Statement texts, the next entry number and the rule for new user names.
 #include "store/statements.h"
+#include "store/sync_statements.h"
 
 #include "store/protected_statements.h"
 
@@ -351,7 +352,8 @@ NameCheck checkNameForm(const std::string& name)
         i += len;
     }
     const std::string folded = foldAscii(name);
-    if (folded == "MANAGEMENT" || folded == foldAscii(sql::kKeysTable) || folded.rfind("SQLITE_", 0) == 0)
+    if (folded == "MANAGEMENT" || folded == foldAscii(sql::kKeysTable) || folded == foldAscii(sql::kUsersTable)
+        || folded == foldAscii(sql::kEntriesTable) || folded.rfind("SQLITE_", 0) == 0)
         return NameCheck::Reserved;
     return NameCheck::Ok;
 }

@@ -3,6 +3,7 @@
 #include "cli/commands/commands.h"
 
 #include "accounts/accounts.h"
+#include "accounts/shared_folder.h"
 #include "cli/console.h"
 #include "cli/words.h"
 #include "store/backup.h"
@@ -125,6 +126,7 @@ private:
         const backup::RestoreResult r = backup::restoreFrom(store, bytes(file));
         switch (r.outcome) {
         case backup::Restored::Done:
+            accounts::shared::takeOwnCopy(store);
             cx.io.out(r.kept.empty() ? tr("Restored %1 from %2").arg(path(store), QDir::toNativeSeparators(file))
                                      : tr("Restored %1 from %2; the store it replaced is kept as %3")
                                            .arg(path(store), QDir::toNativeSeparators(file), path(r.kept)));

@@ -1,0 +1,551 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Both copies are read whole into memory, the outcome is decided per user and per entry, and only
+// then is this copy written, in one transaction, and only where it differs. The copy is read
+// again under the write lock before anything is written, so a change made meanwhile by another
+// program is merged rather than overwritten.
+#include "accounts/merge.h"
+
+#include "accounts/internal.h"
+#include "store/protected_statements.h"
+#include "store/sync_statements.h"
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <climits>
+#include <map>
+#include <optional>
+#include <set>
+#include <tuple>
+
+namespace accounts {
+
+using namespace internal;
+
+std::int64_t nowMillis()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+bool recordUser(store::Connection& c, const std::string& name, bool deleted)
+{
+    return c.execute(store::sql::usersTableCreate()).ok && c.execute(store::sql::userRecordDelete(name)).ok
+           && c.execute(store::sql::userRecordInsert(name, nowMillis(), deleted)).ok;
+}
+
+namespace {
+
+long long number(const std::string& text)
+{
+    long long v = 0;
+    std::from_chars(text.data(), text.data() + text.size(), v);
+    return v;
+}
+
+struct Item {
+    std::string uid;
+    long long version = 1, changed = 0;
+    bool deleted = false;
+    bool recorded = false;  // its identity row is in the store (not derived in memory)
+    std::string rowid, number, account, password, note;
+
+    auto rank() const { return std::tie(version, changed, account, password, note); }
+    bool sameAs(const Item& o) const
+    {
+        return deleted == o.deleted && version == o.version && changed == o.changed && account == o.account
+               && password == o.password && note == o.note;
+    }
+};
+
+struct User {
+    bool listed = false;
+    std::string password1, password2;
+    bool recorded = false;
+    long long changed = 0;
+    bool deleted = false;  // the record says so
+    bool hasTable = false;
+    bool sealed = false;
+    std::string wrapped, check;
+    std::map<std::string, Item> items;
+
+    long long latest() const
+    {
+        long long t = changed;
+        for (const auto& [uid, item] : items)
+            t = std::max(t, item.changed);
+        return t;
+    }
+};
+
+struct Copy {
+    Outcome outcome = Outcome::Done;
+    std::map<std::string, User> users;
+    bool hasIdentities = false, hasRecords = false, hasKeys = false;
+};
+
+// An identity for an entry the store holds no identity for: alike in every copy of one store.
+std::string derivedUid(const std::string& user, const std::string& number, const std::string& account,
+                       const std::string& password, const std::string& note, std::size_t occurrence)
+{
+    crypto_generichash_state state;
+    crypto_generichash_init(&state, nullptr, 0, 16);
+    const auto part = [&](const std::string& s) {
+        const std::uint64_t n = s.size();
+        unsigned char len[8];
+        for (int i = 0; i < 8; ++i)
+            len[i] = static_cast<unsigned char>(n >> (8 * i));
+        crypto_generichash_update(&state, len, sizeof len);
+        crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(s.data()), s.size());
+    };
+    part("vorbel entry identity");
+    part(user);
+    part(number);
+    part(account);
+    part(password);
+    part(note);
+    part(std::to_string(occurrence));
+    unsigned char out[16];
+    crypto_generichash_final(&state, out, sizeof out);
+    char hex[33];
+    sodium_bin2hex(hex, sizeof hex, out, sizeof out);
+    return hex;
+}
+
+Outcome readBook(store::Connection& c, const std::string& name, User& u, bool withIdentities)
+{
+    // Identity rows first: the entry rows must be the connection's newest result while read.
+    struct IdRow {
+        std::string number, uid;
+        long long version, changed;
+        bool deleted;
+    };
+    std::vector<IdRow> ids;
+    if (withIdentities) {
+        store::Result r = c.query(store::sql::identities(name));
+        if (r.isFailure())
+            return readFailure(c);
+        for (; !r.atEnd(); r.moveNext())
+            ids.push_back({store::readAsText(r.read(1)), store::readAsText(r.read(2)), number(store::readAsText(r.read(3))),
+                           number(store::readAsText(r.read(4))), store::readAsText(r.read(5)) == "1"});
+    }
+    store::Result rows = c.query(store::sql::entryRows(name));
+    if (rows.isFailure())
+        return readFailure(c);
+    std::multimap<std::string, const IdRow*> live;
+    for (const IdRow& id : ids) {
+        if (id.deleted) {
+            Item item;
+            item.uid = id.uid;
+            item.version = id.version;
+            item.changed = id.changed;
+            item.deleted = true;
+            item.recorded = true;
+            u.items[item.uid] = std::move(item);
+        } else {
+            live.emplace(id.number, &id);
+        }
+    }
+    std::map<std::tuple<std::string, std::string, std::string, std::string>, std::size_t> seen;
+    for (; !rows.atEnd(); rows.moveNext()) {
+        Item item;
+        item.rowid = store::readAsText(rows.read(1));
+        item.number = store::readAsText(rows.read(2));
+        item.account = store::readAsText(rows.read(3));
+        item.password = store::readAsText(rows.read(4));
+        item.note = store::readAsText(rows.read(5));
+        if (auto it = live.find(item.number); it != live.end()) {
+            item.uid = it->second->uid;
+            item.version = it->second->version;
+            item.changed = it->second->changed;
+            item.recorded = true;
+            live.erase(it);
+        } else {
+            const std::size_t occurrence = seen[{item.number, item.account, item.password, item.note}]++;
+            item.uid = derivedUid(name, item.number, item.account, item.password, item.note, occurrence);
+        }
+        u.items[item.uid] = std::move(item);
+    }
+    // An identity whose entry is gone was deleted by a program that keeps no identities.
+    for (const auto& [n, id] : live) {
+        Item item;
+        item.uid = id->uid;
+        item.version = id->version + 1;
+        item.changed = id->changed;
+        item.deleted = true;
+        item.recorded = true;
+        u.items.try_emplace(item.uid, std::move(item));
+    }
+    return Outcome::Done;
+}
+
+Copy readCopy(store::Connection& c)
+{
+    Copy copy;
+    const auto failed = [&] {
+        copy.outcome = readFailure(c);
+        return copy;
+    };
+    copy.hasRecords = store::tableExistsExactly(c, store::sql::kUsersTable);
+    copy.hasIdentities = store::tableExistsExactly(c, store::sql::kEntriesTable);
+    copy.hasKeys = store::tableExistsExactly(c, store::sql::kKeysTable);
+    if (c.lastFailure() != store::Failure::None)
+        return failed();
+    {
+        store::Result r = c.query(store::sql::userRows());
+        if (r.isFailure())
+            return failed();
+        for (; !r.atEnd(); r.moveNext()) {
+            User& u = copy.users[store::readAsText(r.read(1))];
+            // A name listed twice: the first row is the one a sign-in reads.
+            if (u.listed)
+                continue;
+            u.listed = true;
+            u.password1 = store::readAsText(r.read(2));
+            u.password2 = store::readAsText(r.read(3));
+        }
+    }
+    if (copy.hasRecords) {
+        store::Result r = c.query(store::sql::userRecords());
+        if (r.isFailure())
+            return failed();
+        for (; !r.atEnd(); r.moveNext()) {
+            User& u = copy.users[store::readAsText(r.read(1))];
+            u.recorded = true;
+            u.changed = number(store::readAsText(r.read(2)));
+            u.deleted = store::readAsText(r.read(3)) == "1";
+        }
+    }
+    for (auto& [name, u] : copy.users) {
+        if (!u.listed)
+            continue;
+        if (copy.hasKeys) {
+            const store::Result k = c.query(store::sql::keyLookup(name));
+            if (k.isFailure())
+                return failed();
+            if (!k.atEnd()) {
+                u.sealed = true;
+                u.wrapped = store::readAsText(k.read(1));
+                u.check = store::readAsText(k.read(2));
+            }
+        }
+        if (const Outcome own = ownTable(c, name); own != Outcome::Done) {
+            if (own != Outcome::NoSuchUser)
+                return failed();
+            continue;
+        }
+        u.hasTable = true;
+        if (readBook(c, name, u, copy.hasIdentities) != Outcome::Done)
+            return failed();
+    }
+    return copy;
+}
+
+// The entry both copies end with.
+const Item& winner(const Item& here, const Item& there)
+{
+    if (here.deleted != there.deleted)
+        return here.deleted ? here : there;
+    return there.rank() > here.rank() ? there : here;
+}
+
+bool sameBook(const User& a, const User& b)
+{
+    if (a.password1 != b.password1 || a.password2 != b.password2 || a.sealed != b.sealed || a.wrapped != b.wrapped
+        || a.check != b.check || a.items.size() != b.items.size())
+        return false;
+    for (const auto& [uid, item] : a.items) {
+        const auto it = b.items.find(uid);
+        if (it == b.items.end() || !it->second.sameAs(item))
+            return false;
+    }
+    return true;
+}
+
+// What is to be written here, decided from both copies.
+struct Plan {
+    struct UserChange {
+        std::string name;
+        enum { Create, Delete, Password } what;
+        const User* there = nullptr;
+    };
+    std::vector<UserChange> users;
+    struct RecordChange {
+        std::string name;
+        long long changed;
+        bool deleted;
+    };
+    std::vector<RecordChange> records;
+    struct EntryChange {
+        std::string user;
+        const Item* here = nullptr;   // null: a new entry or deletion here
+        const Item* final = nullptr;  // what it becomes; null: only its identity is written down
+    };
+    std::vector<EntryChange> entries;
+    std::vector<std::string> leftAlone;
+    bool empty() const { return users.empty() && records.empty() && entries.empty(); }
+};
+
+void planBook(const std::string& name, const User& h, const User& o, Plan& plan)
+{
+    const std::size_t before = plan.entries.size();
+    for (const auto& [uid, there] : o.items) {
+        const auto it = h.items.find(uid);
+        if (it == h.items.end()) {
+            plan.entries.push_back({name, nullptr, &there});
+            continue;
+        }
+        const Item& w = winner(it->second, there);
+        if (!w.sameAs(it->second))
+            plan.entries.push_back({name, &it->second, &w});
+    }
+    // Once the book is written anyway, identities derived in memory are written down with it.
+    if (plan.entries.size() == before)
+        return;
+    std::set<std::string> planned;
+    for (std::size_t i = before; i < plan.entries.size(); ++i)
+        planned.insert(plan.entries[i].final->uid);
+    for (const auto& [uid, here] : h.items)
+        if (!here.recorded && planned.count(uid) == 0)
+            plan.entries.push_back({name, &here, nullptr});
+}
+
+Plan makePlan(const Copy& here, const Copy& there)
+{
+    Plan plan;
+    static const User none;
+    for (const auto& [name, o] : there.users) {
+        const auto hit = here.users.find(name);
+        const User& h = hit == here.users.end() ? none : hit->second;
+        // The record both copies end with: the later one (a deletion on a tie).
+        if (o.recorded && std::tie(o.changed, o.deleted) > std::tie(h.changed, h.deleted))
+            plan.records.push_back({name, o.changed, o.deleted});
+        if (!o.listed)
+            continue;
+        if (!h.listed) {
+            if (h.deleted && h.changed >= o.latest())
+                continue;
+            if (!o.hasTable || (o.sealed && h.hasTable))
+                continue;
+            plan.users.push_back({name, Plan::UserChange::Create, &o});
+            continue;
+        }
+        if (h.sealed || o.sealed) {
+            if (!sameBook(h, o))
+                plan.leftAlone.push_back(name);
+            continue;
+        }
+        if (std::tie(h.password1, h.password2) != std::tie(o.password1, o.password2)
+            && std::tie(o.changed, o.password1, o.password2) > std::tie(h.changed, h.password1, h.password2))
+            plan.users.push_back({name, Plan::UserChange::Password, &o});
+        if (h.hasTable && o.hasTable)
+            planBook(name, h, o, plan);
+    }
+    // Users the other copy deleted after every change here.
+    for (const auto& [name, h] : here.users) {
+        if (!h.listed)
+            continue;
+        const auto oit = there.users.find(name);
+        if (oit == there.users.end() || oit->second.listed || !oit->second.deleted)
+            continue;
+        if (oit->second.changed > h.latest())
+            plan.users.push_back({name, Plan::UserChange::Delete, nullptr});
+    }
+    return plan;
+}
+
+struct Writer {
+    store::Connection& c;
+    MergeReport& report;
+    std::map<std::string, long long> next;  // per user: the next free entry number
+    bool numbersUsedUp = false;
+
+    bool ok(const store::ExecResult& r) { return r.ok; }
+
+    bool nextNumber(const std::string& user, std::string& out)
+    {
+        auto it = next.find(user);
+        if (it == next.end()) {
+            const store::Result r = c.query(store::sql::nextId(user));
+            if (r.isFailure())
+                return false;
+            const store::NextNumber n = store::nextNumber(store::readAsText(r.read("ID")));
+            it = next.emplace(user, n.fits ? number(n.text) : LLONG_MAX).first;
+        }
+        if (it->second > INT32_MAX) {
+            numbersUsedUp = true;
+            return false;
+        }
+        out = std::to_string(it->second++);
+        return true;
+    }
+
+    bool identity(const std::string& user, const std::string& number, const Item& item)
+    {
+        return ok(c.execute(store::sql::identityDelete(user, item.uid)))
+               && ok(c.execute(store::sql::identityInsert(user, item.deleted ? std::string() : number, item.uid,
+                                                          item.version, item.changed)));
+    }
+
+    bool insertEntry(const std::string& user, const Item& item)
+    {
+        std::string n;
+        if (!nextNumber(user, n))
+            return false;
+        ++report.entriesAdded;
+        return ok(c.execute(store::sql::entryInsert(user, n, item.account, item.password, item.note)))
+               && identity(user, n, item);
+    }
+
+    bool createUser(const std::string& name, const User& o)
+    {
+        ++report.usersAdded;
+        if (!ok(c.execute(store::sql::userInsert(name, o.password1, o.password2)))
+            || !ok(c.execute(store::sql::entryTableCreate(name))) || !dropKey(c, name)
+            || !ok(c.execute(store::sql::identitiesOfUserDelete(name))))
+            return false;
+        if (o.sealed) {
+            // Sealed cells are bound to their entry numbers: the book is copied as it is.
+            if (!ok(c.execute(store::sql::keysTableCreate()))
+                || !ok(c.execute(store::sql::keyInsert(name, o.wrapped, o.check))))
+                return false;
+            for (const auto& [uid, item] : o.items) {
+                if (!item.deleted) {
+                    ++report.entriesAdded;
+                    if (!ok(c.execute(store::sql::entryInsert(name, item.number, item.account, item.password, item.note))))
+                        return false;
+                }
+                if (!identity(name, item.number, item))
+                    return false;
+            }
+            return true;
+        }
+        for (const auto& [uid, item] : o.items)
+            if (item.deleted ? !identity(name, "", item) : !insertEntry(name, item))
+                return false;
+        return true;
+    }
+
+    bool apply(const Plan::EntryChange& e)
+    {
+        if (e.final == nullptr)  // an identity derived in memory, written down
+            return identity(e.user, e.here->number, *e.here);
+        if (e.here == nullptr) {
+            if (e.final->deleted)
+                return identity(e.user, "", *e.final);
+            return insertEntry(e.user, *e.final);
+        }
+        if (e.final->deleted) {
+            ++report.entriesDeleted;
+            return ok(c.execute(store::sql::entryRowDelete(e.user, e.here->rowid))) && identity(e.user, "", *e.final);
+        }
+        if (e.here->deleted)
+            return identity(e.user, "", *e.final);
+        const bool texts = e.here->account != e.final->account || e.here->password != e.final->password
+                           || e.here->note != e.final->note;
+        if (texts) {
+            ++report.entriesChanged;
+            const store::ExecResult r = c.execute(store::sql::entryRowUpdate(e.user, e.here->rowid, e.final->account,
+                                                                            e.final->password, e.final->note));
+            if (!r.ok || r.changes != 1)
+                return false;
+        }
+        return identity(e.user, e.here->number, *e.final);
+    }
+};
+
+}  // namespace
+
+MergeReport mergeFrom(store::Connection& c, const std::string& otherPath, const std::string& password)
+{
+    store::Connection other;
+    if (!other.open(otherPath, password)) {
+        MergeReport report;
+        report.otherUnusable = true;
+        report.otherError = other.lastError();
+        return report;
+    }
+    return mergeFrom(c, other);
+}
+
+MergeReport mergeFrom(store::Connection& c, store::Connection& other)
+{
+    MergeReport report;
+    const Copy there = readCopy(other);
+    if (there.outcome != Outcome::Done) {
+        report.otherUnusable = true;
+        report.otherError = other.lastError();
+        return report;
+    }
+    {
+        const Copy here = readCopy(c);
+        if (here.outcome != Outcome::Done) {
+            report.outcome = here.outcome;
+            return report;
+        }
+        const Plan plan = makePlan(here, there);
+        report.protectedLeft = plan.leftAlone;
+        if (plan.empty())
+            return report;
+    }
+    // Something differs: read this copy again under the write lock, and write.
+    Transaction t(c);
+    if (!t.begun()) {
+        report.outcome = writeFailure(c);
+        return report;
+    }
+    const Copy here = readCopy(c);
+    if (here.outcome != Outcome::Done) {
+        report.outcome = here.outcome;
+        return report;
+    }
+    const Plan plan = makePlan(here, there);
+    report.protectedLeft = plan.leftAlone;
+    if (plan.empty())
+        return report;
+    Writer w{c, report, {}};
+    const auto failed = [&] {
+        const Outcome o = w.numbersUsedUp ? Outcome::NumbersUsedUp : writeFailure(c);
+        report = MergeReport{};
+        report.outcome = o;
+        return report;
+    };
+    if (!w.ok(c.execute(store::sql::identitiesTableCreate())))
+        return failed();
+    if (!plan.records.empty() && !w.ok(c.execute(store::sql::usersTableCreate())))
+        return failed();
+    for (const Plan::RecordChange& r : plan.records)
+        if (!w.ok(c.execute(store::sql::userRecordDelete(r.name)))
+            || !w.ok(c.execute(store::sql::userRecordInsert(r.name, r.changed, r.deleted))))
+            return failed();
+    for (const Plan::UserChange& u : plan.users) {
+        switch (u.what) {
+        case Plan::UserChange::Create:
+            if (!w.createUser(u.name, *u.there))
+                return failed();
+            break;
+        case Plan::UserChange::Password:
+            ++report.passwordsTaken;
+            if (!w.ok(c.execute(store::sql::passwordUpdate(u.there->password1, u.there->password2, u.name))))
+                return failed();
+            break;
+        case Plan::UserChange::Delete:
+            ++report.usersDeleted;
+            if (!w.ok(c.execute(store::sql::userDelete(u.name))) || !w.ok(c.execute(store::sql::entryTableDrop(u.name)))
+                || !dropKey(c, u.name) || !w.ok(c.execute(store::sql::identitiesOfUserDelete(u.name))))
+                return failed();
+            break;
+        }
+    }
+    for (const Plan::EntryChange& e : plan.entries)
+        if (!w.apply(e))
+            return failed();
+    if (!t.commit())
+        return failed();
+    report.wrote = true;
+    return report;
+}
+
+}  // namespace accounts

@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The statements of merging two copies of the store: the record of users and the identities of
+// entries, each in a table of the program's own whose name the user-name rule reserves. No Qt.
+#pragma once
+
+#include <string>
+
+namespace store::sql {
+
+// Every row of the user directory: username, password1, password2.
+std::string userRows();
+
+// When each user row last changed (created, password set) or was deleted: one row per user name
+// ever seen, never removed, so that a merge tells a user deleted here from one created there, and
+// which side set a password last. Milliseconds since the epoch, UTC.
+inline constexpr const char* kUsersTable = "management_users";
+std::string usersTableCreate();  // when it is not there yet
+std::string userRecords();        // username, changed, deleted
+std::string userRecordDelete(const std::string& name);
+std::string userRecordInsert(const std::string& name, long long changed, bool deleted);
+
+// Entry identities (one row per entry, and one per deletion: number NULL), beside the entry tables.
+inline constexpr const char* kEntriesTable = "management_entries";
+std::string identitiesTableCreate();  // when it is not there yet
+std::string identities(const std::string& user);  // number (NULL once deleted), uid, version, changed
+std::string identityInsert(const std::string& user, const std::string& number, const std::string& uid,
+                           long long version, long long changed);  // number "" for a deletion
+std::string identityDelete(const std::string& user, const std::string& uid);
+std::string identitiesOfUserDelete(const std::string& user);  // live ones only; deletions stay
+// One row of an entry table, addressed by rowid (rows may share a number).
+std::string entryRowDelete(const std::string& table, const std::string& rowid);
+
+}  // namespace store::sql
