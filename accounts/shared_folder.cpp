@@ -50,7 +50,7 @@ void addLeft(std::vector<std::string>& left, const std::vector<std::string>& mor
 void takeOwnCopy(const std::string& storePath)
 {
     const std::string own = store::sync::ownCopyPath(storePath);
-    if (fileAt(own) == fileAt(storePath) || !store::backup::makeFolder(storePath))
+    if (fileAt(own) == fileAt(storePath) || !store::sync::makeOwnCopyFolder(storePath))
         return;
     const std::string temp = own + ".new";
     ::unlink(temp.c_str());

@@ -30,6 +30,18 @@ bool endsWith(const std::string& s, const std::string& tail)
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+std::string nameOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The store's name without ".mdb".
+std::string stemOf(const std::string& storeName)
+{
+    return endsWith(storeName, ".mdb") ? storeName.substr(0, storeName.size() - 4) : storeName;
+}
+
 }  // namespace
 
 std::vector<std::string> localOnly()
@@ -88,10 +100,10 @@ bool keepLocalFilesLocal(const std::string& storePath)
     return true;
 }
 
-bool isConflictCopyName(const std::string& name)
+bool isConflictCopyName(const std::string& name, const std::string& storeName)
 {
-    const std::string stem = "management";
-    if (name.rfind(stem, 0) != 0 || !endsWith(name, ".mdb") || name == kStoreFileName)
+    const std::string stem = stemOf(storeName);
+    if (name.rfind(stem, 0) != 0 || !endsWith(name, ".mdb") || name == storeName)
         return false;
     const std::string rest = name.substr(stem.size(), name.size() - stem.size() - 4);
     return rest.rfind(".sync-conflict-", 0) == 0 || rest.rfind("_conflict-", 0) == 0
@@ -102,9 +114,10 @@ std::vector<std::string> conflictCopies(const std::string& storePath)
 {
     std::vector<std::string> names;
     const std::string folder = folderOfStore(storePath);
+    const std::string storeName = nameOf(storePath);
     if (DIR* d = ::opendir(folder.c_str())) {
         while (const dirent* e = ::readdir(d))
-            if (isConflictCopyName(e->d_name))
+            if (isConflictCopyName(e->d_name, storeName))
                 names.emplace_back(e->d_name);
         ::closedir(d);
     }
@@ -112,6 +125,15 @@ std::vector<std::string> conflictCopies(const std::string& storePath)
     for (std::string& n : names)
         n = folder + "/" + n;
     return names;
+}
+
+bool makeOwnCopyFolder(const std::string& storePath)
+{
+    if (!backup::makeFolder(storePath))
+        return false;
+    const std::string own = ownCopyPath(storePath);
+    const std::string folder = own.substr(0, own.find_last_of('/'));
+    return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
 std::string moveToBackups(const std::string& storePath, const std::string& file)
@@ -140,7 +162,7 @@ std::string moveToBackups(const std::string& storePath, const std::string& file)
 
 std::string ownCopyPath(const std::string& storePath)
 {
-    return backup::folderOf(storePath) + "/management-this-computer.mdb";
+    return backup::folderOf(storePath) + "/this-computer/" + nameOf(storePath);
 }
 
 }  // namespace store::sync

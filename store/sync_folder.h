@@ -3,6 +3,8 @@
 // and the copies an engine leaves beside the store when both sides changed it. No Qt.
 #pragma once
 
+#include "store/store.h"
+
 #include <string>
 #include <vector>
 
@@ -22,7 +24,8 @@ bool keepLocalFilesLocal(const std::string& storePath);
 // Syncthing's management.sync-conflict-<date>-<time>-<device>.mdb, Nextcloud's and ownCloud's
 // "management (conflicted copy <date> <time>).mdb" and management_conflict-<date>-<time>.mdb,
 // Dropbox's "management (<computer>'s conflicted copy <date>).mdb".
-bool isConflictCopyName(const std::string& fileName);
+// `storeName` is the store's own file name.
+bool isConflictCopyName(const std::string& fileName, const std::string& storeName = kStoreFileName);
 // Such copies beside the store (paths), oldest name first.
 std::vector<std::string> conflictCopies(const std::string& storePath);
 
@@ -31,7 +34,9 @@ std::vector<std::string> conflictCopies(const std::string& storePath);
 std::string moveToBackups(const std::string& storePath, const std::string& file);
 
 // Where this computer keeps the store as it last wrote it: in the backups folder, which never
-// travels.
+// travels, under the store's own name in a folder of its own: backups/this-computer/.
 std::string ownCopyPath(const std::string& storePath);
+// Makes that folder (0700) and the backups folder when missing. False when it cannot.
+bool makeOwnCopyFolder(const std::string& storePath);
 
 }  // namespace store::sync
