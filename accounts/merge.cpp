@@ -50,6 +50,7 @@ struct Item {
     long long version = 1, changed = 0;
     bool deleted = false;
     bool recorded = false;  // its identity row is in the store (not derived in memory)
+    std::string idRowid;    // that row's rowid
     std::string rowid, number, account, password, note;
 
     auto rank() const { return std::tie(version, changed, account, password, note); }
@@ -121,6 +122,7 @@ Outcome readBook(store::Connection& c, const std::string& name, User& u, bool wi
         std::string number, uid;
         long long version, changed;
         bool deleted;
+        std::string rowid;
     };
     std::vector<IdRow> ids;
     if (withIdentities) {
@@ -129,7 +131,8 @@ Outcome readBook(store::Connection& c, const std::string& name, User& u, bool wi
             return readFailure(c);
         for (; !r.atEnd(); r.moveNext())
             ids.push_back({store::readAsText(r.read(1)), store::readAsText(r.read(2)), number(store::readAsText(r.read(3))),
-                           number(store::readAsText(r.read(4))), store::readAsText(r.read(5)) == "1"});
+                           number(store::readAsText(r.read(4))), store::readAsText(r.read(5)) == "1",
+                           store::readAsText(r.read(6))});
     }
     store::Result rows = c.query(store::sql::entryRows(name));
     if (rows.isFailure())
@@ -143,6 +146,7 @@ Outcome readBook(store::Connection& c, const std::string& name, User& u, bool wi
             item.changed = id.changed;
             item.deleted = true;
             item.recorded = true;
+            item.idRowid = id.rowid;
             u.items[item.uid] = std::move(item);
         } else {
             live.emplace(id.number, &id);
@@ -161,6 +165,7 @@ Outcome readBook(store::Connection& c, const std::string& name, User& u, bool wi
             item.version = it->second->version;
             item.changed = it->second->changed;
             item.recorded = true;
+            item.idRowid = it->second->rowid;
             live.erase(it);
         } else {
             const std::size_t occurrence = seen[{item.number, item.account, item.password, item.note}]++;
@@ -176,6 +181,7 @@ Outcome readBook(store::Connection& c, const std::string& name, User& u, bool wi
         item.changed = id->changed;
         item.deleted = true;
         item.recorded = true;
+        item.idRowid = id->rowid;
         u.items.try_emplace(item.uid, std::move(item));
     }
     return Outcome::Done;
@@ -382,11 +388,16 @@ struct Writer {
         return true;
     }
 
-    bool identity(const std::string& user, const std::string& number, const Item& item)
+    // Writes down the identity `item` ends with; `here` is the row this copy has for it, if any.
+    bool identity(const std::string& user, const std::string& number, const Item& item, const Item* here = nullptr)
     {
-        return ok(c.execute(store::sql::identityDelete(user, item.uid)))
-               && ok(c.execute(store::sql::identityInsert(user, item.deleted ? std::string() : number, item.uid,
-                                                          item.version, item.changed)));
+        const std::string n = item.deleted ? std::string() : number;
+        if (here != nullptr && !here->idRowid.empty()) {
+            const store::ExecResult r = c.execute(store::sql::identityUpdate(here->idRowid, n, item.version, item.changed));
+            return r.ok && r.changes == 1;
+        }
+        // No row of this user holds the identity yet: every row was read into this copy's items.
+        return ok(c.execute(store::sql::identityInsert(user, n, item.uid, item.version, item.changed)));
     }
 
     bool insertEntry(const std::string& user, const Item& item)
@@ -431,18 +442,18 @@ struct Writer {
     bool apply(const Plan::EntryChange& e)
     {
         if (e.final == nullptr)  // an identity derived in memory, written down
-            return identity(e.user, e.here->number, *e.here);
+            return identity(e.user, e.here->number, *e.here, e.here);
         if (e.here == nullptr) {
             if (e.final->deleted)
                 return identity(e.user, "", *e.final);
             return insertEntry(e.user, *e.final);
         }
         if (e.final->deleted) {
+            if (e.here->deleted)
+                return identity(e.user, "", *e.final, e.here);
             ++report.entriesDeleted;
-            return ok(c.execute(store::sql::entryRowDelete(e.user, e.here->rowid))) && identity(e.user, "", *e.final);
+            return ok(c.execute(store::sql::entryRowDelete(e.user, e.here->rowid))) && identity(e.user, "", *e.final, e.here);
         }
-        if (e.here->deleted)
-            return identity(e.user, "", *e.final);
         const bool texts = e.here->account != e.final->account || e.here->password != e.final->password
                            || e.here->note != e.final->note;
         if (texts) {
@@ -452,7 +463,7 @@ struct Writer {
             if (!r.ok || r.changes != 1)
                 return false;
         }
-        return identity(e.user, e.here->number, *e.final);
+        return identity(e.user, e.here->number, *e.final, e.here);
     }
 };
 

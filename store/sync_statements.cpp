@@ -39,7 +39,7 @@ std::string identitiesTableCreate()
 
 std::string identities(const std::string& user)
 {
-    return std::string("select number,uid,version,changed,number is null from ") + kEntriesTable
+    return std::string("select number,uid,version,changed,number is null,rowid from ") + kEntriesTable
            + " where username='" + quote(user) + "'";
 }
 
@@ -51,10 +51,10 @@ std::string identityInsert(const std::string& user, const std::string& number, c
            + quote(uid) + "'," + std::to_string(version) + "," + std::to_string(changed) + ")";
 }
 
-std::string identityDelete(const std::string& user, const std::string& uid)
+std::string identityUpdate(const std::string& rowid, const std::string& number, long long version, long long changed)
 {
-    return std::string("delete from ") + kEntriesTable + " where username='" + quote(user) + "' and uid='"
-           + quote(uid) + "'";
+    return std::string("update ") + kEntriesTable + " set number=" + (number.empty() ? std::string("NULL") : "'" + quote(number) + "'")
+           + ",version=" + std::to_string(version) + ",changed=" + std::to_string(changed) + " where rowid=" + rowid;
 }
 
 std::string identitiesOfUserDelete(const std::string& user)

@@ -22,10 +22,12 @@ std::string userRecordInsert(const std::string& name, long long changed, bool de
 // Entry identities (one row per entry, and one per deletion: number NULL), beside the entry tables.
 inline constexpr const char* kEntriesTable = "management_entries";
 std::string identitiesTableCreate();  // when it is not there yet
-std::string identities(const std::string& user);  // number (NULL once deleted), uid, version, changed
+// number (NULL once deleted), uid, version, changed, whether deleted, rowid
+std::string identities(const std::string& user);
+// One identity row, by rowid (a plain integer read from the store); number "" for a deletion.
+std::string identityUpdate(const std::string& rowid, const std::string& number, long long version, long long changed);
 std::string identityInsert(const std::string& user, const std::string& number, const std::string& uid,
                            long long version, long long changed);  // number "" for a deletion
-std::string identityDelete(const std::string& user, const std::string& uid);
 std::string identitiesOfUserDelete(const std::string& user);  // live ones only; deletions stay
 // One row of an entry table, addressed by rowid (rows may share a number).
 std::string entryRowDelete(const std::string& table, const std::string& rowid);

@@ -150,6 +150,7 @@ void TestSyncthing::initTestCase()
         QDir().mkpath(i->folder);
         QProcess gen;
         gen.setProcessEnvironment(quietEnvironment(i->home));
+        gen.setProcessChannelMode(QProcess::MergedChannels);
         gen.start(syncthing_, {"generate", "--home=" + i->home});
         if (!gen.waitForFinished(60000) || gen.exitCode() != 0)
             QSKIP("syncthing cannot run here (generate failed); the two-computer test is skipped");
