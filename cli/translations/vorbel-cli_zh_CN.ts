@@ -81,37 +81,37 @@
 <context>
     <name>Backup</name>
     <message>
-        <location filename="../commands/backup.cpp" line="48"/>
+        <location filename="../commands/backup.cpp" line="49"/>
         <source>Copies the whole store, checked, to FILE or to a dated copy in the backups folder.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="51"/>
+        <location filename="../commands/backup.cpp" line="52"/>
         <source>where the copy goes; an existing file is not overwritten (default: backups/management-YYYY-MM-DD.mdb beside the store, replacing today&apos;s copy)</source>
         <translation>副本的位置；已存在的文件不会被覆盖（默认：数据库旁的 backups/management-YYYY-MM-DD.mdb，替换当天的副本）</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="66"/>
+        <location filename="../commands/backup.cpp" line="67"/>
         <source>Cannot make the backups folder %1: %2</source>
         <translation>无法建立备份文件夹 %1：%2</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="83"/>
+        <location filename="../commands/backup.cpp" line="84"/>
         <source>%1 exists; not overwritten</source>
         <translation>%1 已存在，没有覆盖</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="86"/>
+        <location filename="../commands/backup.cpp" line="87"/>
         <source>The store %1 is damaged; no copy made: %2</source>
         <translation>数据库文件 %1 已损坏，没有备份：%2</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="91"/>
+        <location filename="../commands/backup.cpp" line="92"/>
         <source>No room for %1: the disk is full</source>
         <translation>磁盘已满，无法写入 %1</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="94"/>
+        <location filename="../commands/backup.cpp" line="95"/>
         <source>Cannot write %1: %2</source>
         <translation>无法写入 %1：%2</translation>
     </message>
@@ -119,24 +119,24 @@
 <context>
     <name>BookCommand</name>
     <message>
-        <location filename="../command.cpp" line="165"/>
+        <location filename="../command.cpp" line="202"/>
         <source>the user whose book it is; the user&apos;s password is asked</source>
         <translation>账本所属的用户；会询问该用户的口令</translation>
     </message>
     <message>
-        <location filename="../command.cpp" line="177"/>
+        <location filename="../command.cpp" line="214"/>
         <location filename="../commands/protect.cpp" line="29"/>
         <source>Password for %1: </source>
         <translation>%1 的口令：</translation>
     </message>
     <message>
-        <location filename="../command.cpp" line="179"/>
+        <location filename="../command.cpp" line="216"/>
         <location filename="../commands/protect.cpp" line="31"/>
         <source>No password given for %1</source>
         <translation>没有输入 %1 的口令</translation>
     </message>
     <message>
-        <location filename="../command.cpp" line="187"/>
+        <location filename="../command.cpp" line="224"/>
         <source>The user name must not be empty</source>
         <translation>请输入用户名</translation>
     </message>
@@ -144,57 +144,57 @@
 <context>
     <name>Check</name>
     <message>
-        <location filename="../commands/backup.cpp" line="161"/>
+        <location filename="../commands/backup.cpp" line="163"/>
         <source>Checks the whole store and every user&apos;s entries; exit status 3 when not sound.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="172"/>
+        <location filename="../commands/backup.cpp" line="174"/>
         <source>No folder for the store: the home folder is unknown; name one with --store FILE</source>
         <translation>无法确定数据库所在的文件夹：主文件夹未知；请用 --store 文件 指定</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="186"/>
+        <location filename="../commands/backup.cpp" line="188"/>
         <source>damaged: %1</source>
         <translation>已损坏：%1</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="189"/>
+        <location filename="../commands/backup.cpp" line="191"/>
         <source>%1 is not a store this program opens: %2</source>
         <translation>%1 不是本程序能打开的数据库：%2</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="192"/>
+        <location filename="../commands/backup.cpp" line="194"/>
         <source>The store %1 is busy: another program holds its lock</source>
         <translation>数据库正被其他程序使用，请稍后再试：%1</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="195"/>
+        <location filename="../commands/backup.cpp" line="197"/>
         <source>Cannot read %1: %2</source>
         <translation>无法读取 %1：%2</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="203"/>
+        <location filename="../commands/backup.cpp" line="205"/>
         <source>Cannot open %1: %2</source>
         <translation>无法打开 %1：%2</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="208"/>
+        <location filename="../commands/backup.cpp" line="210"/>
         <source>The user directory cannot be read: %1</source>
         <translation>无法读取用户目录：%1</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="219"/>
+        <location filename="../commands/backup.cpp" line="221"/>
         <source>user %1: no entry table</source>
         <translation>用户 %1：没有条目表</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="225"/>
+        <location filename="../commands/backup.cpp" line="227"/>
         <source>user %1: entries cannot be read: %2</source>
         <translation>用户 %1：无法读取条目：%2</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="233"/>
+        <location filename="../commands/backup.cpp" line="235"/>
         <source>%1: sound; %2 users, %3 entries</source>
         <translation>%1：完好；%2 个用户，%3 个条目</translation>
     </message>
@@ -245,47 +245,47 @@
 <context>
     <name>Command</name>
     <message>
-        <location filename="../command.cpp" line="51"/>
+        <location filename="../command.cpp" line="53"/>
         <source>[options]</source>
         <translation>[选项]</translation>
     </message>
     <message>
-        <location filename="../command.cpp" line="52"/>
+        <location filename="../command.cpp" line="54"/>
         <source>Usage: %1</source>
         <translation>用法：%1</translation>
     </message>
     <message>
-        <location filename="../command.cpp" line="57"/>
+        <location filename="../command.cpp" line="59"/>
         <source>Arguments:</source>
         <translation>参数：</translation>
     </message>
     <message>
-        <location filename="../command.cpp" line="60"/>
+        <location filename="../command.cpp" line="62"/>
         <source>Options:</source>
         <translation>选项：</translation>
     </message>
     <message>
-        <location filename="../command.cpp" line="70"/>
+        <location filename="../command.cpp" line="72"/>
         <source>the store file (default: the windows&apos; store)</source>
         <translation>数据库文件（默认：窗口程序使用的数据库）</translation>
     </message>
     <message>
-        <location filename="../command.cpp" line="71"/>
+        <location filename="../command.cpp" line="73"/>
         <source>this help</source>
         <translation>显示此帮助</translation>
     </message>
     <message>
-        <location filename="../command.cpp" line="109"/>
+        <location filename="../command.cpp" line="111"/>
         <source>%1; see “vorbel-cli %2 --help”</source>
         <translation>%1；请参阅“vorbel-cli %2 --help”</translation>
     </message>
     <message>
-        <location filename="../command.cpp" line="121"/>
+        <location filename="../command.cpp" line="123"/>
         <source>Missing %1; see “vorbel-cli %2 --help”</source>
         <translation>缺少 %1；请参阅“vorbel-cli %2 --help”</translation>
     </message>
     <message>
-        <location filename="../command.cpp" line="123"/>
+        <location filename="../command.cpp" line="125"/>
         <source>Unexpected argument “%1”; see “vorbel-cli %2 --help”</source>
         <translation>多余的参数“%1”；请参阅“vorbel-cli %2 --help”</translation>
     </message>
@@ -585,6 +585,54 @@
     </message>
 </context>
 <context>
+    <name>Merge</name>
+    <message>
+        <location filename="../commands/merge.cpp" line="23"/>
+        <source>Merges another copy of the store (from another computer) into this one, for every user.</source>
+        <translation>把数据文件的另一份副本（来自另一台电脑）合并到这一份中，所有用户都合并。</translation>
+    </message>
+    <message>
+        <location filename="../commands/merge.cpp" line="25"/>
+        <source>the other copy; it is only read</source>
+        <translation>另一份副本；只读取，不改动</translation>
+    </message>
+    <message>
+        <location filename="../commands/merge.cpp" line="35"/>
+        <source>merge takes one FILE</source>
+        <translation>merge 需要一个文件</translation>
+    </message>
+    <message>
+        <location filename="../commands/merge.cpp" line="39"/>
+        <source>%1 is not there</source>
+        <translation>%1 不存在</translation>
+    </message>
+    <message>
+        <location filename="../commands/merge.cpp" line="43"/>
+        <source>%1 is the store itself; nothing to merge</source>
+        <translation>%1 就是数据文件本身；没有可合并的内容</translation>
+    </message>
+    <message>
+        <location filename="../commands/merge.cpp" line="52"/>
+        <source>%1 is not a store this program opens; nothing merged: %2</source>
+        <translation>%1 不是本程序能打开的数据文件；没有合并任何内容：%2</translation>
+    </message>
+    <message>
+        <location filename="../commands/merge.cpp" line="61"/>
+        <source>Nothing to merge: this store already holds everything in %1</source>
+        <translation>没有需要合并的内容：%1 中的一切都已在这个数据文件中</translation>
+    </message>
+    <message>
+        <location filename="../commands/merge.cpp" line="71"/>
+        <source>Merged %1: %2 entries added, %3 changed, %4 deleted; %5 users added, %6 deleted, %7 passwords taken</source>
+        <translation>已合并 %1：添加 %2 个账号，更改 %3 个，删除 %4 个；添加 %5 个用户，删除 %6 个，采用 %7 个口令</translation>
+    </message>
+    <message>
+        <location filename="../commands/merge.cpp" line="83"/>
+        <source>The protected book of %1 differs in %2 and is left as it is here; nothing is lost: that copy is kept, and its entries can be exported from it and imported here</source>
+        <translation>%1 的受保护的账本在 %2 中有所不同，这里保持原样；什么也没有丢：那份副本保留着，可以从中导出账号再导入这里</translation>
+    </message>
+</context>
+<context>
     <name>Passwd</name>
     <message>
         <location filename="../commands/useradd.cpp" line="52"/>
@@ -639,57 +687,57 @@
 <context>
     <name>Restore</name>
     <message>
-        <location filename="../commands/backup.cpp" line="105"/>
+        <location filename="../commands/backup.cpp" line="106"/>
         <source>Puts a copy of FILE in the store&apos;s place, keeping the store it replaces as a backup.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="107"/>
+        <location filename="../commands/backup.cpp" line="108"/>
         <source>a copy of the store, checked whole before it is used</source>
         <translation>数据库的副本，使用前会完整检查</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="117"/>
+        <location filename="../commands/backup.cpp" line="118"/>
         <source>restore takes one FILE</source>
         <translation>restore 只接受一个文件</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="120"/>
+        <location filename="../commands/backup.cpp" line="121"/>
         <source>No folder for the store: the home folder is unknown; name one with --store FILE</source>
         <translation>无法确定数据库所在的文件夹：主文件夹未知；请用 --store 文件 指定</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="128"/>
+        <location filename="../commands/backup.cpp" line="130"/>
         <source>Restored %1 from %2</source>
         <translation>已从 %2 恢复 %1</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="129"/>
+        <location filename="../commands/backup.cpp" line="131"/>
         <source>Restored %1 from %2; the store it replaced is kept as %3</source>
         <translation>已从 %2 恢复 %1；被替换的数据库保留为 %3</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="134"/>
+        <location filename="../commands/backup.cpp" line="136"/>
         <source>%1 is not a store this program opens; nothing changed</source>
         <translation>%1 不是本程序能打开的数据库，没有更改任何内容</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="137"/>
+        <location filename="../commands/backup.cpp" line="139"/>
         <source>%1 fails the integrity check; nothing changed: %2</source>
         <translation>%1 未通过完整性检查，没有更改任何内容：%2</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="141"/>
+        <location filename="../commands/backup.cpp" line="143"/>
         <source>%1 is the store itself; nothing changed</source>
         <translation>%1 就是数据库本身，没有更改任何内容</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="144"/>
+        <location filename="../commands/backup.cpp" line="146"/>
         <source>The store %1 is in use by the windows or another vorbel-cli; close them and try again. Nothing changed</source>
         <translation>数据库 %1 正被窗口程序或另一个 vorbel-cli 使用；请关闭它们后再试。没有更改任何内容</translation>
     </message>
     <message>
-        <location filename="../commands/backup.cpp" line="151"/>
+        <location filename="../commands/backup.cpp" line="153"/>
         <source>Cannot restore %1: %2; nothing changed</source>
         <translation>无法恢复 %1：%2；没有更改任何内容</translation>
     </message>
@@ -776,9 +824,24 @@
 <context>
     <name>StoreCommand</name>
     <message>
-        <location filename="../command.cpp" line="138"/>
+        <location filename="../command.cpp" line="140"/>
         <source>No folder for the store: the home folder is unknown; name one with --store FILE</source>
         <translation>无法确定数据库所在的文件夹：主文件夹未知；请用 --store 文件 指定</translation>
+    </message>
+    <message>
+        <location filename="../command.cpp" line="185"/>
+        <source>Changes from another computer were merged into the store: %1</source>
+        <translation>已合并另一台电脑上的更改：%1</translation>
+    </message>
+    <message>
+        <location filename="../command.cpp" line="189"/>
+        <source>A copy the sync program left beside the store was merged and moved to %1</source>
+        <translation>同步软件留在数据文件旁边的副本已合并，并移到 %1</translation>
+    </message>
+    <message>
+        <location filename="../command.cpp" line="192"/>
+        <source>%1 looks like a copy the sync program left, but it does not open as a store; left as it is</source>
+        <translation>%1 像是同步软件留下的副本，但不能作为数据文件打开；保持原样</translation>
     </message>
 </context>
 <context>
