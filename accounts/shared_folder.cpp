@@ -13,14 +13,6 @@
 
 namespace accounts::shared {
 
-FileId fileAt(const std::string& path)
-{
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return {};
-    return {st.st_dev, st.st_ino};
-}
-
 namespace {
 
 void add(MergeReport& sum, const MergeReport& r)

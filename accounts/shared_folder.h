@@ -13,20 +13,15 @@
 #pragma once
 
 #include "accounts/merge.h"
+#include "store/sync_folder.h"
 
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace accounts::shared {
 
-// Which file a path names: device and inode. Zero when there is none.
-struct FileId {
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool operator==(const FileId&) const = default;
-};
-FileId fileAt(const std::string& path);
+using store::sync::FileId;
+using store::sync::fileAt;
 
 struct Folded {
     Outcome outcome = Outcome::Done;  // of the store; a copy that cannot be used is only listed

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "book/main_window.h"
 
+#include "accounts/shared_folder.h"
+
 #include "book/layout_timers.h"
 #include "book/layout_wiring.h"
 #include "accounts/accounts.h"

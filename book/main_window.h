@@ -2,11 +2,11 @@
 // The signed-in user's account book.
 #pragma once
 
-#include "accounts/shared_folder.h"
 #include "book/entry_list.h"
 #include "shell/message_box.h"
 #include "shell/program_dir.h"
 #include "store/statements.h"
+#include "store/sync_folder.h"
 #include "store/store.h"
 
 #include <QFrame>
@@ -160,7 +160,7 @@ private:
     store::Failure loadFailure_ = store::Failure::None;
     bool damaged_ = false;
     // The file the connection was opened on: a sync program may rename another over it.
-    accounts::shared::FileId opened_;
+    store::sync::FileId opened_;
 };
 
 }  // namespace book

@@ -2,6 +2,7 @@
 #include "cli/command.h"
 
 #include "accounts/accounts.h"
+#include "accounts/shared_folder.h"
 #include "cli/commands/commands.h"
 #include "cli/console.h"
 #include "cli/store_location.h"

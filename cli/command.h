@@ -4,7 +4,7 @@
 // signs its USER in. One class per command (cli/commands/), listed in cli/commands.cpp.
 #pragma once
 
-#include "accounts/shared_folder.h"
+#include "store/sync_folder.h"
 #include "store/store.h"
 
 #include <QCommandLineOption>
@@ -89,7 +89,7 @@ struct Session {
     store::Connection connection;
     QString storePath;   // for messages
     std::string user;    // the signed-in user (BookCommand); empty otherwise
-    accounts::shared::FileId opened;  // the file the connection was opened on
+    store::sync::FileId opened;  // the file the connection was opened on
 };
 
 class StoreCommand : public Command {

@@ -44,6 +44,14 @@ std::string stemOf(const std::string& storeName)
 
 }  // namespace
 
+FileId fileAt(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return {};
+    return {st.st_dev, st.st_ino};
+}
+
 std::vector<std::string> localOnly()
 {
     const std::string store = std::string("/") + kStoreFileName;

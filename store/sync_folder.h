@@ -6,9 +6,18 @@
 #include "store/store.h"
 
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace store::sync {
+
+// Which file a path names: device and inode. Zero when there is none.
+struct FileId {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileId&) const = default;
+};
+FileId fileAt(const std::string& path);
 
 // What stays on each computer, as lines of Syncthing's ignore file (the folder's root is "/"):
 // the backups folder (which also holds this computer's own copy of what it wrote), and the
