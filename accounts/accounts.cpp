@@ -4,6 +4,7 @@
 // or out is done in one place.
 #include "accounts/accounts.h"
 
+#include "accounts/entry_ids.h"
 #include "accounts/internal.h"
 #include "accounts/protection.h"
 #include "accounts/keyring.h"
@@ -57,14 +58,18 @@ bool userNameCollides(store::Connection& c, const std::string& name)
     return false;
 }
 
+// What changeChecked does to the entries, for their identities.
+enum class Change { Entry, Deletion, DeletionOfAll };
+
 // Runs `statement` on the user's own table under the write lock; with `shown`, only while every
-// row under the entry's number still holds the texts shown. Numbers are given out again (largest
+// row under the entry's number still holds the texts shown. The entries' identities are kept in
+// the same transaction; a changed entry's next versions are known before the statement is built. Numbers are given out again (largest
 // + 1), so another copy of the program may have deleted the entry the user saw and added one that
 // took its number.
 // A protected book's texts are opened for the comparison (a text that does not open is damage)
 // and the statement is built with the book's key (nullptr for a plain book).
-Outcome changeChecked(store::Connection& c, const std::string& user, const Entry* shown,
-                      const std::function<std::string(const DataKey* key)>& statement)
+Outcome changeChecked(store::Connection& c, const std::string& user, const Entry* shown, Change change,
+                      const std::function<std::string(const DataKey* key, const entry_ids::Versions& next)>& statement)
 {
     Transaction t(c);
     if (!t.begun())
@@ -75,12 +80,14 @@ Outcome changeChecked(store::Connection& c, const std::string& user, const Entry
     if (book.outcome != Outcome::Done)
         return book.outcome;
     const DataKey* key = book.key;
+    std::size_t rowsShown = 0;
     if (shown != nullptr) {
         store::Result stored = c.query(store::sql::entryByNumber(user, shown->number));
         if (stored.isFailure())
             return readFailure(c);
         if (stored.atEnd())
             return Outcome::NoSuchEntry;
+        rowsShown = stored.rowCount();
         const std::string* const texts[3] = {&shown->account, &shown->password, &shown->note};
         for (; !stored.atEnd(); stored.moveNext()) {
             for (int i = 0; i < 3; ++i) {
@@ -100,11 +107,41 @@ Outcome changeChecked(store::Connection& c, const std::string& user, const Entry
             }
         }
     }
-    const store::ExecResult done = c.execute(statement(key));
-    if (!done.ok || !t.commit())
+    // Rows a build without identities wrote take theirs before anything is recorded; a book
+    // emptied whole is matched row by row, so that every entry leaves its tombstone.
+    if (const Outcome o = entry_ids::adopt(
+            c, user, change == Change::DeletionOfAll ? entry_ids::Adoption::Always : entry_ids::Adoption::WhenNeeded);
+        o != Outcome::Done)
+        return o;
+    // Also for a deletion: an entry an older build added takes its identity first, to leave a tombstone.
+    entry_ids::Versions next;
+    if (change != Change::DeletionOfAll) {
+        next = entry_ids::nextVersions(c, user, shown->number, rowsShown);
+        if (next.outcome != Outcome::Done)
+            return next.outcome;
+    }
+    const store::ExecResult done = c.execute(statement(key, next));
+    if (!done.ok)
         return writeFailure(c);
     if (shown != nullptr && done.changes == 0)
         return Outcome::NoSuchEntry;
+    Outcome recorded = Outcome::Done;
+    switch (change) {
+    case Change::Entry:
+        recorded = entry_ids::recordChange(c, user, shown->number,
+                                           next.next.empty() ? entry_ids::nowMs() : next.next.front().changed);
+        break;
+    case Change::Deletion:
+        recorded = entry_ids::recordDelete(c, user, shown->number);
+        break;
+    case Change::DeletionOfAll:
+        recorded = entry_ids::recordDeleteAll(c, user);
+        break;
+    }
+    if (recorded != Outcome::Done)
+        return recorded;
+    if (!t.commit())
+        return writeFailure(c);
     return Outcome::Done;
 }
 
@@ -307,6 +344,10 @@ Outcome deleteUser(store::Connection& c, const std::string& name)
         return writeFailure(c);
     if (row.changes < 1)
         return Outcome::NoSuchUser;
+    // The entries' stored identities become tombstones. A book never written since identities
+    // came has none stored and leaves nothing under the name.
+    if (const Outcome o = entry_ids::recordDeleteAll(c, name); o != Outcome::Done)
+        return o;
     if (ownsTable && !c.execute(store::sql::entryTableDrop(name)).ok)
         return writeFailure(c);
     // A protected user's wrapped key goes with the book.
@@ -451,13 +492,21 @@ Outcome insertEntry(store::Connection& c, Transaction& t, const std::string& use
     if (book.outcome != Outcome::Done)
         return book.outcome;
     const DataKey* key = book.key;
+    if (const Outcome o = entry_ids::adopt(c, user); o != Outcome::Done)
+        return o;
+    entry_ids::Identity id = entry_ids::fresh();
+    id.number = number;
     const std::string statement =
         key == nullptr ? store::sql::entryInsert(user, number, account, password, note)
                        : store::sql::entryInsert(user, number, sealCell(*key, number, Column::Account, account),
                                                  sealCell(*key, number, Column::Password, password),
                                                  sealCell(*key, number, Column::Note, note));
     const store::ExecResult done = c.execute(statement);
-    if (!done.ok || done.changes != 1 || !t.commit())
+    if (!done.ok || done.changes != 1)
+        return writeFailure(c);
+    if (const Outcome o = entry_ids::recordAdd(c, user, id); o != Outcome::Done)
+        return o;
+    if (!t.commit())
         return writeFailure(c);
     return Outcome::Done;
 }
@@ -496,7 +545,7 @@ Added addEntry(store::Connection& c, const std::string& user, const std::string&
 Outcome changeEntry(store::Connection& c, const std::string& user, const Entry& shown, const std::string& account,
                     const std::string& password, const std::string& note)
 {
-    return changeChecked(c, user, &shown, [&](const DataKey* key) {
+    return changeChecked(c, user, &shown, Change::Entry, [&](const DataKey* key, const entry_ids::Versions&) {
         if (key == nullptr)
             return store::sql::entryUpdate(user, account, password, note, shown.number);
         return store::sql::entryUpdate(user, sealCell(*key, shown.number, Column::Account, account),
@@ -507,12 +556,14 @@ Outcome changeEntry(store::Connection& c, const std::string& user, const Entry& 
 
 Outcome deleteEntry(store::Connection& c, const std::string& user, const Entry& shown)
 {
-    return changeChecked(c, user, &shown, [&](const DataKey*) { return store::sql::entryDelete(user, shown.number); });
+    return changeChecked(c, user, &shown, Change::Deletion,
+                         [&](const DataKey*, const entry_ids::Versions&) { return store::sql::entryDelete(user, shown.number); });
 }
 
 Outcome deleteAllEntries(store::Connection& c, const std::string& user)
 {
-    return changeChecked(c, user, nullptr, [&](const DataKey*) { return store::sql::entryDeleteAll(user); });
+    return changeChecked(c, user, nullptr, Change::DeletionOfAll,
+                         [&](const DataKey*, const entry_ids::Versions&) { return store::sql::entryDeleteAll(user); });
 }
 
 // ---- Import ----
@@ -562,6 +613,9 @@ Imported importEntries(store::Connection& c, const std::string& user, const std:
     if (largest.isFailure())
         return failed(readFailure(c));
     std::string number = store::readAsText(largest.read("ID"));
+    if (!dryRun)
+        if (const Outcome o = entry_ids::adopt(c, user); o != Outcome::Done)
+            return failed(o);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const NewEntry& e = entries[i];
         if (!held.keys.insert(tripleKey(e.account, e.password, e.note)).second) {
@@ -573,6 +627,8 @@ Imported importEntries(store::Connection& c, const std::string& user, const std:
                 return failed(Outcome::NumbersUsedUp);
             number = next.text;
             if (!dryRun) {
+                entry_ids::Identity id = entry_ids::fresh();
+                id.number = number;
                 const store::ExecResult done = c.execute(
                     key == nullptr ? store::sql::entryInsert(user, number, e.account, e.password, e.note)
                                    : store::sql::entryInsert(user, number, sealCell(*key, number, Column::Account, e.account),
@@ -580,6 +636,8 @@ Imported importEntries(store::Connection& c, const std::string& user, const std:
                                                              sealCell(*key, number, Column::Note, e.note)));
                 if (!done.ok || done.changes != 1)
                     return failed(writeFailure(c));
+                if (const Outcome o = entry_ids::recordAdd(c, user, id); o != Outcome::Done)
+                    return failed(o);
             }
             if (out.added++ == 0)
                 out.firstNumber = number;

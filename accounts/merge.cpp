@@ -5,11 +5,10 @@
 // program is merged rather than overwritten.
 #include "accounts/merge.h"
 
+#include "accounts/entry_ids.h"
 #include "accounts/internal.h"
 #include "store/protected_statements.h"
 #include "store/sync_statements.h"
-
-#include <sodium.h>
 
 #include <algorithm>
 #include <charconv>
@@ -50,7 +49,6 @@ struct Item {
     long long version = 1, changed = 0;
     bool deleted = false;
     bool recorded = false;  // its identity row is in the store (not derived in memory)
-    std::string idRowid;    // that row's rowid
     std::string rowid, number, account, password, note;
 
     auto rank() const { return std::tie(version, changed, account, password, note); }
@@ -71,6 +69,7 @@ struct User {
     bool sealed = false;
     std::string wrapped, check;
     std::map<std::string, Item> items;
+    bool complete = true;  // every identity stored: adopting the book writes nothing
 
     long long latest() const
     {
@@ -84,106 +83,52 @@ struct User {
 struct Copy {
     Outcome outcome = Outcome::Done;
     std::map<std::string, User> users;
-    bool hasIdentities = false, hasRecords = false, hasKeys = false;
+    bool hasRecords = false, hasKeys = false;
 };
 
-// An identity for an entry the store holds no identity for: alike in every copy of one store.
-std::string derivedUid(const std::string& user, const std::string& number, const std::string& account,
-                       const std::string& password, const std::string& note, std::size_t occurrence)
+Item fromIdentity(const entry_ids::Identity& id, bool recorded)
 {
-    crypto_generichash_state state;
-    crypto_generichash_init(&state, nullptr, 0, 16);
-    const auto part = [&](const std::string& s) {
-        const std::uint64_t n = s.size();
-        unsigned char len[8];
-        for (int i = 0; i < 8; ++i)
-            len[i] = static_cast<unsigned char>(n >> (8 * i));
-        crypto_generichash_update(&state, len, sizeof len);
-        crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(s.data()), s.size());
-    };
-    part("vorbel entry identity");
-    part(user);
-    part(number);
-    part(account);
-    part(password);
-    part(note);
-    part(std::to_string(occurrence));
-    unsigned char out[16];
-    crypto_generichash_final(&state, out, sizeof out);
-    char hex[33];
-    sodium_bin2hex(hex, sizeof hex, out, sizeof out);
-    return hex;
+    Item item;
+    item.uid = id.uid;
+    item.version = id.version;
+    item.changed = id.changed;
+    item.deleted = id.deleted;
+    item.recorded = recorded;
+    item.number = id.number;
+    return item;
 }
 
-Outcome readBook(store::Connection& c, const std::string& name, User& u, bool withIdentities)
+// The user's book with every entry's identity (stored, or derived as the core derives it).
+Outcome readBook(store::Connection& c, const std::string& name, User& u)
 {
-    // Identity rows first: the entry rows must be the connection's newest result while read.
-    struct IdRow {
-        std::string number, uid;
-        long long version, changed;
-        bool deleted;
-        std::string rowid;
-    };
-    std::vector<IdRow> ids;
-    if (withIdentities) {
-        store::Result r = c.query(store::sql::identities(name));
-        if (r.isFailure())
-            return readFailure(c);
-        for (; !r.atEnd(); r.moveNext())
-            ids.push_back({store::readAsText(r.read(1)), store::readAsText(r.read(2)), number(store::readAsText(r.read(3))),
-                           number(store::readAsText(r.read(4))), store::readAsText(r.read(5)) == "1",
-                           store::readAsText(r.read(6))});
-    }
+    const entry_ids::Resolved ids = entry_ids::resolve(c, name);
+    if (ids.outcome != Outcome::Done)
+        return ids.outcome;
+    // The same table scan as the listing resolve() walked: row for row alike.
     store::Result rows = c.query(store::sql::entryRows(name));
     if (rows.isFailure())
         return readFailure(c);
-    std::multimap<std::string, const IdRow*> live;
-    for (const IdRow& id : ids) {
-        if (id.deleted) {
-            Item item;
-            item.uid = id.uid;
-            item.version = id.version;
-            item.changed = id.changed;
-            item.deleted = true;
-            item.recorded = true;
-            item.idRowid = id.rowid;
-            u.items[item.uid] = std::move(item);
-        } else {
-            live.emplace(id.number, &id);
-        }
-    }
-    std::map<std::tuple<std::string, std::string, std::string, std::string>, std::size_t> seen;
-    for (; !rows.atEnd(); rows.moveNext()) {
-        Item item;
+    if (rows.rowCount() != ids.entries.size())
+        return Outcome::ChangedMeanwhile;
+    for (std::size_t i = 0; !rows.atEnd(); rows.moveNext(), ++i) {
+        Item item = fromIdentity(ids.entries[i], ids.stored[i]);
         item.rowid = store::readAsText(rows.read(1));
         item.number = store::readAsText(rows.read(2));
         item.account = store::readAsText(rows.read(3));
         item.password = store::readAsText(rows.read(4));
         item.note = store::readAsText(rows.read(5));
-        if (auto it = live.find(item.number); it != live.end()) {
-            item.uid = it->second->uid;
-            item.version = it->second->version;
-            item.changed = it->second->changed;
-            item.recorded = true;
-            item.idRowid = it->second->rowid;
-            live.erase(it);
-        } else {
-            const std::size_t occurrence = seen[{item.number, item.account, item.password, item.note}]++;
-            item.uid = derivedUid(name, item.number, item.account, item.password, item.note, occurrence);
-        }
         u.items[item.uid] = std::move(item);
     }
+    for (const entry_ids::Identity& t : ids.tombstones)
+        u.items.try_emplace(t.uid, fromIdentity(t, true));
     // An identity whose entry is gone was deleted by a program that keeps no identities.
-    for (const auto& [n, id] : live) {
-        Item item;
-        item.uid = id->uid;
-        item.version = id->version + 1;
-        item.changed = id->changed;
-        item.deleted = true;
-        item.recorded = true;
-        item.idRowid = id->rowid;
-        u.items.try_emplace(item.uid, std::move(item));
+    for (entry_ids::Identity o : ids.orphans) {
+        o.deleted = true;
+        o.number.clear();
+        ++o.version;
+        u.items.try_emplace(o.uid, fromIdentity(o, true));
     }
+    u.complete = ids.complete;
     return Outcome::Done;
 }
 
@@ -195,7 +140,6 @@ Copy readCopy(store::Connection& c)
         return copy;
     };
     copy.hasRecords = store::tableExistsExactly(c, store::sql::kUsersTable);
-    copy.hasIdentities = store::tableExistsExactly(c, store::sql::kEntriesTable);
     copy.hasKeys = store::tableExistsExactly(c, store::sql::kKeysTable);
     if (c.lastFailure() != store::Failure::None)
         return failed();
@@ -243,8 +187,10 @@ Copy readCopy(store::Connection& c)
             continue;
         }
         u.hasTable = true;
-        if (readBook(c, name, u, copy.hasIdentities) != Outcome::Done)
-            return failed();
+        if (const Outcome read = readBook(c, name, u); read != Outcome::Done) {
+            copy.outcome = read == Outcome::ChangedMeanwhile ? Outcome::Busy : readFailure(c);
+            return copy;
+        }
     }
     return copy;
 }
@@ -287,10 +233,11 @@ struct Plan {
     struct EntryChange {
         std::string user;
         const Item* here = nullptr;   // null: a new entry or deletion here
-        const Item* final = nullptr;  // what it becomes; null: only its identity is written down
+        const Item* final = nullptr;  // what it becomes
     };
     std::vector<EntryChange> entries;
     std::vector<std::string> leftAlone;
+    std::set<std::string> books;  // users whose entries are written
     bool empty() const { return users.empty() && records.empty() && entries.empty(); }
 };
 
@@ -307,15 +254,8 @@ void planBook(const std::string& name, const User& h, const User& o, Plan& plan)
         if (!w.sameAs(it->second))
             plan.entries.push_back({name, &it->second, &w});
     }
-    // Once the book is written anyway, identities derived in memory are written down with it.
-    if (plan.entries.size() == before)
-        return;
-    std::set<std::string> planned;
-    for (std::size_t i = before; i < plan.entries.size(); ++i)
-        planned.insert(plan.entries[i].final->uid);
-    for (const auto& [uid, here] : h.items)
-        if (!here.recorded && planned.count(uid) == 0)
-            plan.entries.push_back({name, &here, nullptr});
+    if (plan.entries.size() != before)
+        plan.books.insert(name);
 }
 
 Plan makePlan(const Copy& here, const Copy& there)
@@ -388,16 +328,16 @@ struct Writer {
         return true;
     }
 
-    // Writes down the identity `item` ends with; `here` is the row this copy has for it, if any.
-    bool identity(const std::string& user, const std::string& number, const Item& item, const Item* here = nullptr)
+    // Writes down the identity `item` ends with.
+    bool identity(const std::string& user, const std::string& number, const Item& item)
     {
-        const std::string n = item.deleted ? std::string() : number;
-        if (here != nullptr && !here->idRowid.empty()) {
-            const store::ExecResult r = c.execute(store::sql::identityUpdate(here->idRowid, n, item.version, item.changed));
-            return r.ok && r.changes == 1;
-        }
-        // No row of this user holds the identity yet: every row was read into this copy's items.
-        return ok(c.execute(store::sql::identityInsert(user, n, item.uid, item.version, item.changed)));
+        entry_ids::Identity id;
+        id.number = item.deleted ? std::string() : number;
+        id.deleted = item.deleted;
+        id.uid = item.uid;
+        id.version = item.version;
+        id.changed = item.changed;
+        return entry_ids::write(c, user, id) == Outcome::Done;
     }
 
     bool insertEntry(const std::string& user, const Item& item)
@@ -414,15 +354,21 @@ struct Writer {
     {
         ++report.usersAdded;
         if (!ok(c.execute(store::sql::userInsert(name, o.password1, o.password2)))
-            || !ok(c.execute(store::sql::entryTableCreate(name))) || !dropKey(c, name)
-            || !ok(c.execute(store::sql::identitiesOfUserDelete(name))))
+            || !ok(c.execute(store::sql::entryTableCreate(name))) || !dropKey(c, name))
             return false;
+        // Entries this copy deleted (with the user, say) stay deleted.
+        const auto deletedHere = [&](const Item& item) {
+            const entry_ids::Found f = entry_ids::byUid(c, name, item.uid);
+            return !f.ids.empty() && f.ids.front().deleted;
+        };
         if (o.sealed) {
             // Sealed cells are bound to their entry numbers: the book is copied as it is.
             if (!ok(c.execute(store::sql::keysTableCreate()))
                 || !ok(c.execute(store::sql::keyInsert(name, o.wrapped, o.check))))
                 return false;
             for (const auto& [uid, item] : o.items) {
+                if (deletedHere(item))
+                    continue;
                 if (!item.deleted) {
                     ++report.entriesAdded;
                     if (!ok(c.execute(store::sql::entryInsert(name, item.number, item.account, item.password, item.note))))
@@ -434,15 +380,13 @@ struct Writer {
             return true;
         }
         for (const auto& [uid, item] : o.items)
-            if (item.deleted ? !identity(name, "", item) : !insertEntry(name, item))
+            if (!deletedHere(item) && (item.deleted ? !identity(name, "", item) : !insertEntry(name, item)))
                 return false;
         return true;
     }
 
     bool apply(const Plan::EntryChange& e)
     {
-        if (e.final == nullptr)  // an identity derived in memory, written down
-            return identity(e.user, e.here->number, *e.here, e.here);
         if (e.here == nullptr) {
             if (e.final->deleted)
                 return identity(e.user, "", *e.final);
@@ -450,9 +394,9 @@ struct Writer {
         }
         if (e.final->deleted) {
             if (e.here->deleted)
-                return identity(e.user, "", *e.final, e.here);
+                return identity(e.user, "", *e.final);
             ++report.entriesDeleted;
-            return ok(c.execute(store::sql::entryRowDelete(e.user, e.here->rowid))) && identity(e.user, "", *e.final, e.here);
+            return ok(c.execute(store::sql::entryRowDelete(e.user, e.here->rowid))) && identity(e.user, "", *e.final);
         }
         const bool texts = e.here->account != e.final->account || e.here->password != e.final->password
                            || e.here->note != e.final->note;
@@ -463,7 +407,7 @@ struct Writer {
             if (!r.ok || r.changes != 1)
                 return false;
         }
-        return identity(e.user, e.here->number, *e.final, e.here);
+        return identity(e.user, e.here->number, *e.final);
     }
 };
 
@@ -507,15 +451,38 @@ MergeReport mergeFrom(store::Connection& c, store::Connection& other)
         report.outcome = writeFailure(c);
         return report;
     }
-    const Copy here = readCopy(c);
+    Copy here = readCopy(c);
     if (here.outcome != Outcome::Done) {
         report.outcome = here.outcome;
         return report;
     }
-    const Plan plan = makePlan(here, there);
+    Plan plan = makePlan(here, there);
+    // A book about to be written has its derived identities written down first, as every write
+    // of the core does, so that what is written next finds them stored.
+    bool adopted = false;
+    for (const std::string& name : plan.books) {
+        if (here.users.at(name).complete)
+            continue;
+        if (const Outcome o = entry_ids::adopt(c, name, entry_ids::Adoption::Always); o != Outcome::Done) {
+            report.outcome = o;
+            return report;
+        }
+        adopted = true;
+    }
+    if (adopted) {
+        here = readCopy(c);
+        if (here.outcome != Outcome::Done) {
+            report.outcome = here.outcome;
+            return report;
+        }
+        plan = makePlan(here, there);
+    }
     report.protectedLeft = plan.leftAlone;
-    if (plan.empty())
+    if (plan.empty()) {
+        if (adopted && !t.commit())
+            report.outcome = writeFailure(c);
         return report;
+    }
     Writer w{c, report, {}};
     const auto failed = [&] {
         const Outcome o = w.numbersUsedUp ? Outcome::NumbersUsedUp : writeFailure(c);
@@ -523,8 +490,6 @@ MergeReport mergeFrom(store::Connection& c, store::Connection& other)
         report.outcome = o;
         return report;
     };
-    if (!w.ok(c.execute(store::sql::identitiesTableCreate())))
-        return failed();
     if (!plan.records.empty() && !w.ok(c.execute(store::sql::usersTableCreate())))
         return failed();
     for (const Plan::RecordChange& r : plan.records)
@@ -544,8 +509,8 @@ MergeReport mergeFrom(store::Connection& c, store::Connection& other)
             break;
         case Plan::UserChange::Delete:
             ++report.usersDeleted;
-            if (!w.ok(c.execute(store::sql::userDelete(u.name))) || !w.ok(c.execute(store::sql::entryTableDrop(u.name)))
-                || !dropKey(c, u.name) || !w.ok(c.execute(store::sql::identitiesOfUserDelete(u.name))))
+            if (entry_ids::recordDeleteAll(c, u.name) != Outcome::Done || !w.ok(c.execute(store::sql::userDelete(u.name)))
+                || !w.ok(c.execute(store::sql::entryTableDrop(u.name))) || !dropKey(c, u.name))
                 return failed();
             break;
         }

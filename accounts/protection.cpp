@@ -3,6 +3,7 @@
 // turning a book into a protected one and back.
 #include "accounts/protection.h"
 
+#include "accounts/entry_ids.h"
 #include "accounts/internal.h"
 #include "accounts/keyring.h"
 
@@ -210,6 +211,9 @@ Outcome protectUser(store::Connection& c, const std::string& name, const std::st
         return writeFailure(c);
     if (const Outcome same = stillAsRead(c, name, row, seal); same != Outcome::Done)
         return same;
+    // An identity derived from the plain cells would let anyone check a guess of them.
+    if (const Outcome o = entry_ids::reissue(c, name); o != Outcome::Done)
+        return o;
 
     // The plain texts are overwritten where they lay, not left in free space.
     const SecureDelete wipe(c);

@@ -5,7 +5,6 @@
 #include "accounts/merge.h"
 #include "store/new_store.h"
 #include "store/statements.h"
-#include "store/sync_statements.h"
 
 #include <benchmark/benchmark.h>
 
@@ -43,13 +42,15 @@ struct Copies {
         must(c.begin());
         must(c.execute(store::sql::userInsert("alice", "pw", "pw")).ok);
         must(c.execute(store::sql::entryTableCreate("alice")).ok);
-        must(c.execute(store::sql::identitiesTableCreate()).ok);
+        must(c.execute(store::sql::entryIdsTableCreate()).ok);
+        must(c.execute(store::sql::entryIdsByNumberCreate()).ok);
+        must(c.execute(store::sql::entryIdsByUidCreate()).ok);
         for (int n = 1; n <= kEntries; ++n) {
             const std::string t = std::to_string(n);
             must(c.execute(store::sql::entryInsert("alice", t, "user" + t + "@example.org", "Pw-" + t + "-x7Kq2mZ",
                                                    "备注 for account number " + t))
                      .ok);
-            must(c.execute(store::sql::identityInsert("alice", t, "uid" + t, 1, 1000)).ok);
+            must(c.execute(store::sql::entryIdInsert("alice", t, false, "uid" + t, 1, 1000)).ok);
         }
         must(c.commit());
         c.close();
@@ -69,7 +70,7 @@ struct Copies {
         for (int n = kEntries + 1; n <= kEntries + 300; ++n) {
             const std::string t = std::to_string(n);
             must(c.execute(store::sql::entryInsert("alice", t, "new" + t, "p", "n")).ok);
-            must(c.execute(store::sql::identityInsert("alice", t, "uid" + t, 1, 2000)).ok);
+            must(c.execute(store::sql::entryIdInsert("alice", t, false, "uid" + t, 1, 2000)).ok);
         }
         must(c.commit());
     }

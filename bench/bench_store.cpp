@@ -284,6 +284,29 @@ static void BM_AddEntry(benchmark::State& state)
 }
 BENCHMARK(BM_AddEntry)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// An entry added, changed and deleted through the account core in a book of 10,000: three
+// transactions, each with its checks and the entry's identity kept beside it. The book's first
+// write (which takes the older rows' identities) happens before timing.
+static void BM_AddChangeDelete_Core(benchmark::State& state)
+{
+    Connection c;
+    c.open(filledStore(static_cast<int>(state.range(0))), kPw);
+    accounts::addEntry(c, "bench", "warm", "up", "");
+    const accounts::Entry warm{std::to_string(state.range(0) + 1), "warm", "up", ""};
+    if (accounts::deleteEntry(c, "bench", warm) != accounts::Outcome::Done)
+        state.SkipWithError("warm-up failed");
+    for (auto _ : state) {
+        const accounts::Added added = accounts::addEntry(c, "bench", "new user", "new password", "new note");
+        const accounts::Entry shown{added.number, "new user", "new password", "new note"};
+        const accounts::Entry changed{added.number, "new user", "changed", "new note"};
+        if (added.outcome != accounts::Outcome::Done
+            || accounts::changeEntry(c, "bench", shown, "new user", "changed", "new note") != accounts::Outcome::Done
+            || accounts::deleteEntry(c, "bench", changed) != accounts::Outcome::Done)
+            state.SkipWithError("core action failed");
+    }
+}
+BENCHMARK(BM_AddChangeDelete_Core)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 // The same under other journal modes, each on its own copy of the file, to show what a mode
 // that syncs differently would save. Syncs per add, counted with strace: delete 4 (journal
 // twice, directory, file), truncate and persist 5 (the emptied journal is synced as well),

@@ -178,6 +178,108 @@ std::string entryRowUpdate(const std::string& table, const std::string& rowid, c
            + "' where rowid=" + numberValue(rowid);
 }
 
+std::string entryIdsTableCreate()
+{
+    return std::string("CREATE TABLE IF NOT EXISTS ") + kEntryIdsTable
+           + " (username TEXT, number INT, uid TEXT, version INT, changed INT)";
+}
+
+std::string entryIdsByNumberCreate()
+{
+    return std::string("CREATE INDEX IF NOT EXISTS ") + kEntryIdsByNumber + " ON " + kEntryIdsTable + " (username, number)";
+}
+
+std::string entryIdsByUidCreate()
+{
+    return std::string("CREATE INDEX IF NOT EXISTS ") + kEntryIdsByUid + " ON " + kEntryIdsTable + " (username, uid)";
+}
+
+namespace {
+
+std::string entryIdColumns()
+{
+    return std::string("select number,number is null,uid,version,changed from ") + kEntryIdsTable + " where username='";
+}
+
+}  // namespace
+
+std::string entryIdsOfUser(const std::string& name)
+{
+    return entryIdColumns() + quote(name) + "' order by rowid";
+}
+
+std::string entryIdsUnderNumber(const std::string& name, const std::string& number)
+{
+    // No order here: the store would then walk the user's rows by uid instead of looking the number up.
+    return entryIdColumns() + quote(name) + "' and number='" + quote(number) + "'";
+}
+
+std::string entryIdByUid(const std::string& name, const std::string& uid)
+{
+    return entryIdColumns() + quote(name) + "' and uid='" + quote(uid) + "'";
+}
+
+std::string entryIdInsert(const std::string& name, const std::string& number, bool deleted, const std::string& uid,
+                          long long version, long long changed)
+{
+    return std::string("insert into ") + kEntryIdsTable + "(username,number,uid,version,changed) values('" + quote(name)
+           + "'," + (deleted ? std::string("NULL") : "'" + quote(number) + "'") + ",'" + quote(uid) + "',"
+           + std::to_string(version) + "," + std::to_string(changed) + ")";
+}
+
+std::string entryIdUpdate(const std::string& name, const std::string& uid, const std::string& number, bool deleted,
+                          long long version, long long changed)
+{
+    return std::string("update ") + kEntryIdsTable + " set number="
+           + (deleted ? std::string("NULL") : "'" + quote(number) + "'") + ",version=" + std::to_string(version)
+           + ",changed=" + std::to_string(changed) + " where username='" + quote(name) + "' and uid='" + quote(uid) + "'";
+}
+
+std::string entryIdReissue(const std::string& name, const std::string& uid, const std::string& newUid, long long changed)
+{
+    return std::string("update ") + kEntryIdsTable + " set uid='" + quote(newUid) + "',changed=" + std::to_string(changed)
+           + " where username='" + quote(name) + "' and uid='" + quote(uid) + "'";
+}
+
+std::string entryIdsChange(const std::string& name, const std::string& number, long long changed)
+{
+    return std::string("update ") + kEntryIdsTable + " set version=version+1,changed=" + std::to_string(changed)
+           + " where username='" + quote(name) + "' and number='" + quote(number) + "'";
+}
+
+std::string entryIdsDelete(const std::string& name, const std::string& number, long long changed)
+{
+    return std::string("update ") + kEntryIdsTable + " set number=NULL,version=version+1,changed=" + std::to_string(changed)
+           + " where username='" + quote(name) + "' and number='" + quote(number) + "'";
+}
+
+std::string entryIdsDeleteAll(const std::string& name, long long changed)
+{
+    return std::string("update ") + kEntryIdsTable + " set number=NULL,version=version+1,changed=" + std::to_string(changed)
+           + " where username='" + quote(name) + "' and number is not null";
+}
+
+std::string entryIdDelete(const std::string& name, const std::string& uid, long long changed)
+{
+    return std::string("update ") + kEntryIdsTable + " set number=NULL,version=version+1,changed=" + std::to_string(changed)
+           + " where username='" + quote(name) + "' and uid='" + quote(uid) + "' and number is not null";
+}
+
+std::string entryIdsAny(const std::string& name)
+{
+    return std::string("select uid from ") + kEntryIdsTable + " where username='" + quote(name) + "' limit 1";
+}
+
+std::string entryAny(const std::string& table)
+{
+    return "select ID from [" + table + "] limit 1";
+}
+
+std::string entryCells(const std::string& table)
+{
+    return "select ID,用户名,口令,备注 from [" + table + "]";
+}
+
 std::string secureDelete()
 {
     return "PRAGMA secure_delete";
@@ -352,8 +454,9 @@ NameCheck checkNameForm(const std::string& name)
         i += len;
     }
     const std::string folded = foldAscii(name);
-    if (folded == "MANAGEMENT" || folded == foldAscii(sql::kKeysTable) || folded == foldAscii(sql::kUsersTable)
-        || folded == foldAscii(sql::kEntriesTable) || folded.rfind("SQLITE_", 0) == 0)
+    if (folded == "MANAGEMENT" || folded == foldAscii(sql::kKeysTable) || folded == foldAscii(sql::kEntryIdsTable)
+        || folded == foldAscii(sql::kEntryIdsByNumber) || folded == foldAscii(sql::kEntryIdsByUid)
+        || folded == foldAscii(sql::kUsersTable) || folded.rfind("SQLITE_", 0) == 0)
         return NameCheck::Reserved;
     return NameCheck::Ok;
 }

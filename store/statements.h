@@ -33,6 +33,40 @@ std::string entryDeleteAll(const std::string& table);
 // The three texts stored under an entry number, to compare with what the list shows before the
 // entry is changed or deleted.
 std::string entryByNumber(const std::string& table, const std::string& number);
+
+// Entry identities (accounts/entry_ids.h): one row per entry ever added to a user's book, in a table
+// of the program's own beside the entry tables, whose name (and its indexes' names) the user-name
+// rule reserves. `number` is the entry's ID in the user's table, NULL once the entry is deleted.
+inline constexpr const char* kEntryIdsTable = "management_entries";
+inline constexpr const char* kEntryIdsByNumber = "management_entries_number";
+inline constexpr const char* kEntryIdsByUid = "management_entries_uid";
+std::string entryIdsTableCreate();   // when it is not there yet
+std::string entryIdsByNumberCreate();
+std::string entryIdsByUidCreate();
+// number, (number is null), uid, version, changed: of every row of the user, deletions included.
+std::string entryIdsOfUser(const std::string& name);
+// The same, of the live rows under one number, and of the row with one uid.
+std::string entryIdsUnderNumber(const std::string& name, const std::string& number);
+std::string entryIdByUid(const std::string& name, const std::string& uid);
+// `number` empty: a deletion record. `changed` in milliseconds.
+std::string entryIdInsert(const std::string& name, const std::string& number, bool deleted, const std::string& uid,
+                          long long version, long long changed);
+// Every column of the row with `uid` set as given (a merge's write).
+std::string entryIdUpdate(const std::string& name, const std::string& uid, const std::string& number, bool deleted,
+                          long long version, long long changed);
+// A new uid for the row with `uid` (the row keeps its number and version).
+std::string entryIdReissue(const std::string& name, const std::string& uid, const std::string& newUid, long long changed);
+// The live rows under a number: a change (next version), a deletion (number cleared, next version).
+std::string entryIdsChange(const std::string& name, const std::string& number, long long changed);
+std::string entryIdsDelete(const std::string& name, const std::string& number, long long changed);
+// Every live row of the user becomes a deletion record; and one row, by uid.
+std::string entryIdsDeleteAll(const std::string& name, long long changed);
+std::string entryIdDelete(const std::string& name, const std::string& uid, long long changed);
+// At most one row: of the user's identity rows, and of the entry table.
+std::string entryIdsAny(const std::string& name);
+std::string entryAny(const std::string& table);
+// ID and the three cells as stored, in the listing's order.
+std::string entryCells(const std::string& table);
 }  // namespace sql
 
 // Next entry number from the text the next-ID query read ("" and "0" give 1).
@@ -45,7 +79,8 @@ NextNumber nextNumber(const std::string& largestRead);
 // New user names become table names.
 // Keyword: a word the store cannot take as the bare table name in every entry statement
 // (select, table, ...); words it takes (Key, Plan, Window) are names like any other.
-// Reserved: the user directory and the store's own sqlite_ names.
+// Reserved: the user directory, the program's own tables and indexes (management_keys,
+// management_entries and its two indexes) and the store's own sqlite_ names.
 enum class NameCheck { Ok, NotIdentifier, Keyword, Reserved };
 NameCheck checkNewUserName(const std::string& name);
 // The part of the rule that needs no store: NotIdentifier, Reserved or Ok (keywords not checked).

@@ -31,38 +31,6 @@ std::string userRecordInsert(const std::string& name, long long changed, bool de
            + std::to_string(changed) + "," + (deleted ? "1" : "0") + ")";
 }
 
-std::string identitiesTableCreate()
-{
-    return std::string("CREATE TABLE IF NOT EXISTS ") + kEntriesTable
-           + " (username TEXT, number INT, uid TEXT, version INT, changed INT)";
-}
-
-std::string identities(const std::string& user)
-{
-    return std::string("select number,uid,version,changed,number is null,rowid from ") + kEntriesTable
-           + " where username='" + quote(user) + "'";
-}
-
-std::string identityInsert(const std::string& user, const std::string& number, const std::string& uid,
-                           long long version, long long changed)
-{
-    return std::string("insert into ") + kEntriesTable + "(username,number,uid,version,changed) values('"
-           + quote(user) + "'," + (number.empty() ? std::string("NULL") : "'" + quote(number) + "'") + ",'"
-           + quote(uid) + "'," + std::to_string(version) + "," + std::to_string(changed) + ")";
-}
-
-std::string identityUpdate(const std::string& rowid, const std::string& number, long long version, long long changed)
-{
-    return std::string("update ") + kEntriesTable + " set number=" + (number.empty() ? std::string("NULL") : "'" + quote(number) + "'")
-           + ",version=" + std::to_string(version) + ",changed=" + std::to_string(changed) + " where rowid=" + rowid;
-}
-
-std::string identitiesOfUserDelete(const std::string& user)
-{
-    return std::string("delete from ") + kEntriesTable + " where username='" + quote(user)
-           + "' and number is not null";
-}
-
 std::string entryRowDelete(const std::string& table, const std::string& rowid)
 {
     return "delete from [" + table + "] where rowid=" + rowid;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The statements of merging two copies of the store: the record of users and the identities of
-// entries, each in a table of the program's own whose name the user-name rule reserves. No Qt.
+// The statements of merging two copies of the store: the record of users, in a table of the
+// program's own whose name the user-name rule reserves, and what a merge does to entry rows. No Qt.
 #pragma once
 
 #include <string>
@@ -19,16 +19,6 @@ std::string userRecords();        // username, changed, deleted
 std::string userRecordDelete(const std::string& name);
 std::string userRecordInsert(const std::string& name, long long changed, bool deleted);
 
-// Entry identities (one row per entry, and one per deletion: number NULL), beside the entry tables.
-inline constexpr const char* kEntriesTable = "management_entries";
-std::string identitiesTableCreate();  // when it is not there yet
-// number (NULL once deleted), uid, version, changed, whether deleted, rowid
-std::string identities(const std::string& user);
-// One identity row, by rowid (a plain integer read from the store); number "" for a deletion.
-std::string identityUpdate(const std::string& rowid, const std::string& number, long long version, long long changed);
-std::string identityInsert(const std::string& user, const std::string& number, const std::string& uid,
-                           long long version, long long changed);  // number "" for a deletion
-std::string identitiesOfUserDelete(const std::string& user);  // live ones only; deletions stay
 // One row of an entry table, addressed by rowid (rows may share a number).
 std::string entryRowDelete(const std::string& table, const std::string& rowid);
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Two copies of one store changed apart, merged both ways: both reach the same rows, and a second
 // merge writes nothing.
+#include "accounts/entry_ids.h"
 #include "accounts/merge.h"
 #include "accounts/shared_folder.h"
 #include "store/protected_statements.h"
@@ -47,15 +48,36 @@ struct Side {
         return store::readAsText(c.query(sql).read(1));
     }
 
+    // An identity row as the core keeps it, at the time given.
+    void identity(const QString& user, const std::string& number, const std::string& uid, std::int64_t version,
+                  std::int64_t at, bool deleted = false)
+    {
+        store::Connection c;
+        c.open(dir.storePath(), store::kDatabasePassword);
+        accounts::entry_ids::Identity id;
+        id.number = deleted ? std::string() : number;
+        id.deleted = deleted;
+        id.uid = uid;
+        id.version = version;
+        id.changed = at;
+        QCOMPARE(accounts::entry_ids::write(c, s(user), id), accounts::Outcome::Done);
+    }
+    accounts::entry_ids::Identity identityOf(const QString& user, const std::string& number)
+    {
+        store::Connection c;
+        c.open(dir.storePath(), store::kDatabasePassword);
+        const auto found = accounts::entry_ids::byNumber(c, s(user), number);
+        return found.ids.empty() ? accounts::entry_ids::Identity{} : found.ids.front();
+    }
+
+    // identity false: as an older program added it, with no identity row.
     void add(const QString& user, const QString& account, const QString& password, long long at,
              bool identity = true)
     {
         const std::string next = std::to_string(std::stoll("0" + one("select max(ID) from [" + s(user) + "]")) + 1);
         run(store::sql::entryInsert(s(user), next, s(account), s(password), "n"));
-        if (identity) {
-            run(store::sql::identitiesTableCreate());
-            run(store::sql::identityInsert(s(user), next, s(user + account), 1, at));
-        }
+        if (identity)
+            this->identity(user, next, s(user + "/" + account), 1, at);
     }
     std::string numberOf(const QString& user, const QString& account)
     {
@@ -64,16 +86,16 @@ struct Side {
     void change(const QString& user, const QString& account, const QString& password, long long at)
     {
         const std::string n = numberOf(user, account);
+        const accounts::entry_ids::Identity id = identityOf(user, n);
         run("update [" + s(user) + "] set 口令='" + s(password) + "' where ID=" + n);
-        run("update management_entries set version=version+1, changed=" + std::to_string(at)
-            + " where username='" + s(user) + "' and number=" + n);
+        identity(user, n, id.uid, id.version + 1, at);
     }
     void remove(const QString& user, const QString& account, long long at)
     {
         const std::string n = numberOf(user, account);
+        const accounts::entry_ids::Identity id = identityOf(user, n);
         run("delete from [" + s(user) + "] where ID=" + n);
-        run("update management_entries set version=version+1, changed=" + std::to_string(at)
-            + ", number=NULL where username='" + s(user) + "' and number=" + n);
+        identity(user, n, id.uid, id.version + 1, at, true);
     }
     void record(const QString& user, long long at, bool deleted)
     {
@@ -187,6 +209,22 @@ const std::vector<Case>& cases()
          },
          [](Side& s) { s.add("bob", "a", "pa", 100, false); }, [](Side& s) { s.add("bob", "b", "pb", 100); },
          {"bob pw: a|pa|n, b|pb|n, e1|p1|n, e1|p1|n"}},
+        {"through the account core: adds, a change and a deletion", bob,
+         [](Side& s) {
+             store::Connection c;
+             c.open(s.dir.storePath(), store::kDatabasePassword);
+             QCOMPARE(accounts::addEntry(c, "bob", "a", "pa", "n").outcome, accounts::Outcome::Done);
+             QCOMPARE(accounts::deleteEntry(c, "bob", {s.numberOf("bob", "e2"), "e2", "p2", "n"}), accounts::Outcome::Done);
+         },
+         [](Side& s) {
+             store::Connection c;
+             c.open(s.dir.storePath(), store::kDatabasePassword);
+             QCOMPARE(accounts::addEntry(c, "bob", "b", "pb", "n").outcome, accounts::Outcome::Done);
+             const accounts::Entry e2{s.numberOf("bob", "e2"), "e2", "p2", "n"};
+             QCOMPARE(accounts::changeEntry(c, "bob", e2, "e2", "changed", "n"), accounts::Outcome::Done);
+             QCOMPARE(accounts::setPassword(c, "bob", "new", "new"), accounts::Outcome::Done);
+         },
+         {"bob new: a|pa|n, b|pb|n, e1|p1|n"}},
     };
     return all;
 }
