@@ -10,6 +10,8 @@
 #include "store/protected_statements.h"
 #include "store/sync_statements.h"
 
+#include <sodium.h>
+
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -29,10 +31,25 @@ std::int64_t nowMillis()
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+std::string userKey(const std::string& name)
+{
+    static const std::string label = "vorbel user record";
+    crypto_generichash_state state;
+    crypto_generichash_init(&state, nullptr, 0, 16);
+    crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(label.data()), label.size() + 1);
+    crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(name.data()), name.size());
+    unsigned char out[16];
+    crypto_generichash_final(&state, out, sizeof out);
+    char hex[33];
+    sodium_bin2hex(hex, sizeof hex, out, sizeof out);
+    return hex;
+}
+
 bool recordUser(store::Connection& c, const std::string& name, bool deleted)
 {
-    return c.execute(store::sql::usersTableCreate()).ok && c.execute(store::sql::userRecordDelete(name)).ok
-           && c.execute(store::sql::userRecordInsert(name, nowMillis(), deleted)).ok;
+    const std::string key = userKey(name);
+    return c.execute(store::sql::usersTableCreate()).ok && c.execute(store::sql::userRecordDelete(key)).ok
+           && c.execute(store::sql::userRecordInsert(key, nowMillis(), deleted)).ok;
 }
 
 namespace {
@@ -80,9 +97,15 @@ struct User {
     }
 };
 
+struct Record {
+    long long changed = 0;
+    bool deleted = false;
+};
+
 struct Copy {
     Outcome outcome = Outcome::Done;
-    std::map<std::string, User> users;
+    std::map<std::string, User> users;      // by name: the users listed
+    std::map<std::string, Record> records;  // by userKey: users ever recorded, deleted ones too
     bool hasRecords = false, hasKeys = false;
 };
 
@@ -161,12 +184,15 @@ Copy readCopy(store::Connection& c)
         store::Result r = c.query(store::sql::userRecords());
         if (r.isFailure())
             return failed();
-        for (; !r.atEnd(); r.moveNext()) {
-            User& u = copy.users[store::readAsText(r.read(1))];
-            u.recorded = true;
-            u.changed = number(store::readAsText(r.read(2)));
-            u.deleted = store::readAsText(r.read(3)) == "1";
-        }
+        for (; !r.atEnd(); r.moveNext())
+            copy.records[store::readAsText(r.read(1))] = {number(store::readAsText(r.read(2))),
+                                                          store::readAsText(r.read(3)) == "1"};
+        for (auto& [name, u] : copy.users)
+            if (const auto it = copy.records.find(userKey(name)); it != copy.records.end()) {
+                u.recorded = true;
+                u.changed = it->second.changed;
+                u.deleted = it->second.deleted;
+            }
     }
     for (auto& [name, u] : copy.users) {
         if (!u.listed)
@@ -258,26 +284,34 @@ void planBook(const std::string& name, const User& h, const User& o, Plan& plan)
         plan.books.insert(name);
 }
 
+Record recordOf(const Copy& copy, const std::string& name)
+{
+    const auto it = copy.records.find(userKey(name));
+    return it == copy.records.end() ? Record{} : it->second;
+}
+
 Plan makePlan(const Copy& here, const Copy& there)
 {
     Plan plan;
-    static const User none;
+    // The record both copies end with: the later one (a deletion on a tie).
+    for (const auto& [key, o] : there.records) {
+        const auto h = here.records.find(key);
+        if (h == here.records.end() || std::tie(o.changed, o.deleted) > std::tie(h->second.changed, h->second.deleted))
+            plan.records.push_back({key, o.changed, o.deleted});
+    }
     for (const auto& [name, o] : there.users) {
         const auto hit = here.users.find(name);
-        const User& h = hit == here.users.end() ? none : hit->second;
-        // The record both copies end with: the later one (a deletion on a tie).
-        if (o.recorded && std::tie(o.changed, o.deleted) > std::tie(h.changed, h.deleted))
-            plan.records.push_back({name, o.changed, o.deleted});
-        if (!o.listed)
-            continue;
-        if (!h.listed) {
+        if (hit == here.users.end()) {
+            // Not created here, or deleted here: deleted after the other copy last changed it, it stays so.
+            const Record h = recordOf(here, name);
             if (h.deleted && h.changed >= o.latest())
                 continue;
-            if (!o.hasTable || (o.sealed && h.hasTable))
+            if (!o.hasTable)
                 continue;
             plan.users.push_back({name, Plan::UserChange::Create, &o});
             continue;
         }
+        const User& h = hit->second;
         if (h.sealed || o.sealed) {
             if (!sameBook(h, o))
                 plan.leftAlone.push_back(name);
@@ -291,12 +325,10 @@ Plan makePlan(const Copy& here, const Copy& there)
     }
     // Users the other copy deleted after every change here.
     for (const auto& [name, h] : here.users) {
-        if (!h.listed)
+        if (there.users.count(name) != 0)
             continue;
-        const auto oit = there.users.find(name);
-        if (oit == there.users.end() || oit->second.listed || !oit->second.deleted)
-            continue;
-        if (oit->second.changed > h.latest())
+        const Record o = recordOf(there, name);
+        if (o.deleted && o.changed > h.latest())
             plan.users.push_back({name, Plan::UserChange::Delete, nullptr});
     }
     return plan;
@@ -499,6 +531,11 @@ MergeReport mergeFrom(store::Connection& c, store::Connection& other)
     for (const Plan::UserChange& u : plan.users) {
         switch (u.what) {
         case Plan::UserChange::Create:
+            // A table of that name left without its user (an older store): not overwritten.
+            if (store::tableNameCollides(c, u.name)) {
+                report.protectedLeft.push_back(u.name);
+                break;
+            }
             if (!w.createUser(u.name, *u.there))
                 return failed();
             break;

@@ -49,6 +49,10 @@ MergeReport mergeFrom(store::Connection& c, store::Connection& other);
 // Milliseconds since the epoch, UTC: the time the record of users and identities carry.
 std::int64_t nowMillis();
 
+// How the record of users names a user: a hash of the name, so that a deleted user's name does not
+// stay in the store.
+std::string userKey(const std::string& name);
+
 // Keeps the record of users in the transaction of a user's creation, password change or deletion.
 // False when the store refused.
 bool recordUser(store::Connection& c, const std::string& name, bool deleted);

@@ -12,22 +12,22 @@ std::string userRows()
 
 std::string usersTableCreate()
 {
-    return std::string("CREATE TABLE IF NOT EXISTS ") + kUsersTable + " (username TEXT, changed INT, deleted INT)";
+    return std::string("CREATE TABLE IF NOT EXISTS ") + kUsersTable + " (userkey TEXT, changed INT, deleted INT)";
 }
 
 std::string userRecords()
 {
-    return std::string("select username,changed,deleted from ") + kUsersTable;
+    return std::string("select userkey,changed,deleted from ") + kUsersTable;
 }
 
-std::string userRecordDelete(const std::string& name)
+std::string userRecordDelete(const std::string& key)
 {
-    return std::string("delete from ") + kUsersTable + " where username='" + quote(name) + "'";
+    return std::string("delete from ") + kUsersTable + " where userkey='" + quote(key) + "'";
 }
 
-std::string userRecordInsert(const std::string& name, long long changed, bool deleted)
+std::string userRecordInsert(const std::string& key, long long changed, bool deleted)
 {
-    return std::string("insert into ") + kUsersTable + "(username,changed,deleted) values('" + quote(name) + "',"
+    return std::string("insert into ") + kUsersTable + "(userkey,changed,deleted) values('" + quote(key) + "',"
            + std::to_string(changed) + "," + (deleted ? "1" : "0") + ")";
 }
 

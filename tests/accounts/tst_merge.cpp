@@ -100,8 +100,8 @@ struct Side {
     void record(const QString& user, long long at, bool deleted)
     {
         run(store::sql::usersTableCreate());
-        run(store::sql::userRecordDelete(s(user)));
-        run(store::sql::userRecordInsert(s(user), at, deleted));
+        run(store::sql::userRecordDelete(accounts::userKey(s(user))));
+        run(store::sql::userRecordInsert(accounts::userKey(s(user)), at, deleted));
     }
     void newUser(const QString& user, const QString& password, long long at)
     {
@@ -303,7 +303,7 @@ void TestMerge::protectedBooks()
     {
         Side a(base.bytes()), b(base.bytes());
         b.dropUser("eve", 1);
-        b.run(store::sql::userRecordDelete("eve"));
+        b.run(store::sql::userRecordDelete(accounts::userKey("eve")));
         const accounts::MergeReport r = merge(b, a);
         QCOMPARE(r.usersAdded, std::size_t(1));
         QCOMPARE(b.dir.entries("eve"), eveRows);
