@@ -28,7 +28,10 @@
 //   written since identities came leaves nothing under the name).
 // - Sealing binds uid and version into a cell, so both are known before the cells are written:
 //   fresh() for a new entry (then recordAdd with that identity), nextVersions() for a changed one
-//   (then recordChange, which writes exactly those versions).
+//   (then recordChange, which writes exactly those versions). The core calls nextVersions() before
+//   a deletion too, so that an entry an older build added is adopted and leaves a tombstone.
+// - Merging another copy: adopt(Always) on both books, resolve() both, match by uid, then write()
+//   each identity row taken (entries and tombstones alike) beside the entry rows it writes.
 // - Reading: resolve() gives every entry row of a book with its identity, plus the tombstones, and
 //   writes nothing: it works on a read-only store and on one without the table (everything
 //   derived in memory). Its `complete` says whether adopt() would have anything to write.
