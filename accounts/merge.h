@@ -14,8 +14,10 @@
 //   are decided by the later change, then by the texts' bytes. A deletion wins over every version
 //   of the entry: a deleted entry never comes back. Entries without an identity (a copy written
 //   before identities existed) take one derived from the entry, alike in both copies.
-// - Protected books are merged only where nothing of them differs; otherwise the user is told and
-//   the book is left as it is here (the other copy is kept by the caller).
+// - Protected books are merged only where nothing of them differs, or arrive whole (sealed cells as
+//   they are, under the same numbers, which the cells are bound to) as a user this copy lacks;
+//   otherwise the user is told and the book is left as it is here (the other copy is kept by the
+//   caller). A merge never opens a sealed text.
 // - Nothing changes unless something differs: merging what is already in writes nothing.
 //   Everything else is one transaction.
 #pragma once
@@ -35,7 +37,8 @@ struct MergeReport {
     bool wrote = false;               // something changed here
     std::size_t usersAdded = 0, usersDeleted = 0, passwordsTaken = 0;
     std::size_t entriesAdded = 0, entriesChanged = 0, entriesDeleted = 0;
-    // Protected books that differ between the copies, left to their users.
+    // Protected books that differ between the copies (and users whose name a table left without
+    // its user holds here), left to their users.
     std::vector<std::string> protectedLeft;
 };
 
