@@ -40,9 +40,21 @@ store::Failure storeFailure(Outcome outcome)
         return store::Failure::Unreadable;
     case Outcome::Full:
         return store::Failure::Full;
-    default:
+    case Outcome::WrongPassword:
+    case Outcome::NoSuchUser:
+    case Outcome::EmptyName:
+    case Outcome::EmptyPassword:
+    case Outcome::PasswordsDiffer:
+    case Outcome::NameTaken:
+    case Outcome::NameRefused:
+    case Outcome::NoSuchEntry:
+    case Outcome::ChangedMeanwhile:
+    case Outcome::NumbersUsedUp:
+    case Outcome::Refused:
+    case Outcome::ReadOnly:
         return store::Failure::Refused;
     }
+    return store::Failure::Refused;
 }
 
 namespace {

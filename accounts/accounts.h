@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,17 @@ enum class Outcome {
     Unreadable,  // the file could not be opened, read or written
     Full,        // the disk had no room for the change
 };
+
+// Every outcome, for the tables that word them (a test walks each through both front ends). Full is
+// the last value: a new one goes after it and here.
+inline constexpr Outcome kEveryOutcome[] = {
+    Outcome::Done,        Outcome::WrongPassword, Outcome::NoSuchUser,       Outcome::EmptyName,
+    Outcome::EmptyPassword, Outcome::PasswordsDiffer, Outcome::NameTaken,    Outcome::NameRefused,
+    Outcome::NoSuchEntry, Outcome::ChangedMeanwhile, Outcome::NumbersUsedUp, Outcome::Refused,
+    Outcome::ReadOnly,    Outcome::Busy,          Outcome::Damaged,          Outcome::Unreadable,
+    Outcome::Full,
+};
+static_assert(std::size(kEveryOutcome) == static_cast<std::size_t>(Outcome::Full) + 1);
 
 // Busy, Damaged, Unreadable and Full: the store itself could not be used, as opposed to this one action
 // being refused.

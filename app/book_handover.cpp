@@ -32,7 +32,7 @@ void leadToTheBook(signin::LoginWindow& login)
     login.leadTo([&login]() -> signin::OpenedBook {
         const bool merged = foldInCopies(store::storePath(login.programDir().bytes()));
         book::LoginLink link;
-        link.userName = [&login] { return login.用户名_编辑框->text(); };
+        link.userName = login.用户名_编辑框->text();
         link.comeBack = [&login] { login.comeBack(); };
         auto* book = new book::MainWindow(login.programDir(), std::move(link));
         if (const store::Failure failure = book->loadFailure(); shell::isStoreProblem(failure)) {

@@ -111,7 +111,7 @@ BENCHMARK(BM_ListReload_ModelRowByRow)->Arg(1000)->Arg(10000)->Unit(benchmark::k
 
 book::LoginLink benchLogin()
 {
-    return {[] { return QStringLiteral("bench"); }, [] {}};
+    return {QStringLiteral("bench"), [] {}};
 }
 
 double residentMiB()

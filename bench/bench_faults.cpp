@@ -46,7 +46,7 @@ struct OtherProgram {
 void BM_ChangeUntilBusyMessage(benchmark::State& state)
 {
     Store s(plainRows(1000));
-    book::MainWindow w(s.dir(), {[] { return QStringLiteral("bench"); }, [] {}});
+    book::MainWindow w(s.dir(), {QStringLiteral("bench"), [] {}});
     QElapsedTimer clock;
     qint64 toldAfter = -1;
     w.setMessageFunction([&](const QString& text, shell::Buttons) {

@@ -41,7 +41,7 @@ void runLoop(int ms)
 std::unique_ptr<book::MainWindow> openMainWindow()
 {
     book::LoginLink link;
-    link.userName = [] { return QStringLiteral("bench"); };
+    link.userName = QStringLiteral("bench");
     link.comeBack = [] {};
     auto w = std::make_unique<book::MainWindow>(programDir().path(), link);
     w->show();

@@ -270,7 +270,7 @@ int MainWindow::tell(const QString& text, shell::Buttons buttons)
 
 store::Failure MainWindow::loadEntryList()
 {
-    标签1->setText(link_.userName ? link_.userName() : QString());
+    标签1->setText(link_.userName);
     主界面_外部数据库.open(storePath_, store::kDatabasePassword);
     opened_ = accounts::shared::fileAt(storePath_);
     // The cells' bytes go from the store's result into the list's buffer, sized once, with no

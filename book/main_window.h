@@ -23,8 +23,8 @@ namespace book {
 
 // What the main window needs of the login window, which hides while the book is open.
 struct LoginLink {
-    // Text of the login window's user-name box: the signed-in user, read at every list load.
-    std::function<QString()> userName;
+    // The signed-in user, as the hand-over gives it: the name typed into the login window.
+    QString userName;
     // "返回": opens the login window's connection, empties its two boxes, focuses the
     // user-name box and shows it again.
     std::function<void()> comeBack;

@@ -5,10 +5,6 @@
 #include "cli/console.h"
 #include "cli/password_generator.h"
 
-#include <cerrno>
-
-#include <iconv.h>
-
 namespace cli {
 
 QCommandLineOption AskedPassword::generateOption()
@@ -71,29 +67,6 @@ int AskedPassword::newSignInPassword(Context& cx, std::string& password, std::st
         return kBadInput;
     }
     return kDone;
-}
-
-int codePage936Length(const std::string& utf8)
-{
-    iconv_t cd = ::iconv_open("GB18030", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return -1;
-    char* in = const_cast<char*>(utf8.data());
-    size_t inLeft = utf8.size();
-    int total = 0;
-    bool bad = false;
-    while (inLeft > 0) {
-        char buffer[256];
-        char* out = buffer;
-        size_t outLeft = sizeof buffer;
-        const size_t rc = ::iconv(cd, &in, &inLeft, &out, &outLeft);
-        total += static_cast<int>(sizeof buffer - outLeft);
-        if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
-            bad = true;
-            break;
-        }
-    }
-    ::iconv_close(cd);
-    return bad ? -1 : total;
 }
 
 }  // namespace cli

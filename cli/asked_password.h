@@ -2,6 +2,8 @@
 // The password of an entry being added or changed: generated (--generate [LEN]) or asked twice.
 #pragma once
 
+#include "accounts/sign_in_limit.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -22,9 +24,8 @@ public:
     static int newSignInPassword(Context& cx, std::string& password, std::string& repeated);
 };
 
-// Bytes the text takes in code page 936 (GB18030), as the windows' boxes count it; -1 when it
-// cannot be counted.
-int codePage936Length(const std::string& utf8);
-inline constexpr int kSignInLimit = 16;
+// The windows' 16-byte limit, counted by the rule's one home.
+using accounts::codePage936Length;
+inline constexpr int kSignInLimit = accounts::kSignInLimitBytes;
 
 }  // namespace cli

@@ -5,9 +5,10 @@
 #include "accounts/shared_folder.h"
 #include "cli/commands/commands.h"
 #include "cli/console.h"
-#include "cli/store_location.h"
 #include "cli/words.h"
 #include "store/backup.h"
+#include "store/location.h"
+#include "store/store.h"
 
 #include <QDir>
 #include <QFile>
@@ -130,7 +131,11 @@ int Command::run(Context& cx, const QStringList& words)
 
 QString chosenStorePath(const Context& cx)
 {
-    return cx.storeFile.isEmpty() ? defaultStorePath() : cx.storeFile;
+    if (!cx.storeFile.isEmpty()) return cx.storeFile;
+    // The windows' own rule, with the data folder and its empty store made when it is chosen.
+    const store::Choice where = store::programDirectoryByRule();
+    if (where.directory.empty()) return {};
+    return QFile::decodeName(QByteArray::fromStdString(store::storePath(where.directory)));
 }
 
 int StoreCommand::execute(Context& cx, const QCommandLineParser& parser)

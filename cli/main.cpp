@@ -2,8 +2,9 @@
 // vorbel-cli: the password book from a terminal.
 #include "cli/command.h"
 #include "cli/console.h"
-#include "cli/store_location.h"
 #include "store/keys.h"
+#include "store/location.h"
+#include "store/store.h"
 #include "store/undumpable.h"
 
 #include <QCoreApplication>
@@ -99,7 +100,10 @@ int main(int argc, char** argv)
                 if (std::strcmp(argv[i], "--store") == 0 && i + 1 < argc) path = argv[i + 1];
                 if (std::strncmp(argv[i], "--store=", 8) == 0) path = argv[i] + 8;
             }
-            if (path.empty()) path = cli::storeLocationByRule().path;
+            if (path.empty()) {
+                const store::Choice where = store::chooseProgramDirectory(store::currentSurroundings());
+                if (!where.directory.empty()) path = store::storePath(where.directory);
+            }
             if (!path.empty()) deriving.emplace(path, store::kDatabasePassword);
         }
     }

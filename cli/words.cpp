@@ -32,6 +32,7 @@ int Words::status(Outcome outcome)
     case Outcome::Busy:
     case Outcome::Damaged:
     case Outcome::Unreadable:
+    case Outcome::Full:
         return kStoreTrouble;
     }
     return kStoreTrouble;
@@ -74,6 +75,8 @@ QString Words::text(Outcome outcome, const Session& session, const QString& entr
         return tr("The store is damaged: %1; replace it with a backed-up copy").arg(path);
     case Outcome::Unreadable:
         return tr("Cannot read the store: %1").arg(path);
+    case Outcome::Full:
+        return tr("The disk is full; the store could not be written: %1; free some space and try again").arg(path);
     }
     return {};
 }

@@ -51,7 +51,8 @@ Reading readBitwardenCsv(const QByteArray& bytes)
         const QString code = field(Totp);
         csv.reading.add({field(User), field(Password),
                          joinNote({field(Name), field(Uri), field(Notes), field(Fields),
-                                   code.isEmpty() ? QString() : QStringLiteral("TOTP: ") + code})});
+                                   code.isEmpty() ? QString() : QStringLiteral("TOTP: ") + code}),
+                         {}});
     }
     return csv.reading;
 }

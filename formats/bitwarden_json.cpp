@@ -78,7 +78,7 @@ Reading readBitwardenJson(const QByteArray& bytes)
         const QString code = textOf(login.value(u"totp"));
         if (!code.isEmpty())
             parts.push_back(QStringLiteral("TOTP: ") + code);
-        r.add({textOf(login.value(u"username")), textOf(login.value(u"password")), joinNote(parts)});
+        r.add({textOf(login.value(u"username")), textOf(login.value(u"password")), joinNote(parts), {}});
     }
     return r;
 }

@@ -21,7 +21,7 @@ Reading readChromeCsv(const QByteArray& bytes)
         return csv.reading;
     for (const CsvRow& row : csv.rows())
         csv.reading.add({fieldOf(row, user), fieldOf(row, password),
-                         joinNote({fieldOf(row, name), fieldOf(row, url), fieldOf(row, note)})});
+                         joinNote({fieldOf(row, name), fieldOf(row, url), fieldOf(row, note)}), {}});
     return csv.reading;
 }
 

@@ -19,7 +19,7 @@ Reading readFirefoxCsv(const QByteArray& bytes)
         return csv.reading;
     // The rest (realm, form origin, guid, times) is the browser's bookkeeping, not the user's.
     for (const CsvRow& row : csv.rows())
-        csv.reading.add({fieldOf(row, user), fieldOf(row, password), fieldOf(row, url)});
+        csv.reading.add({fieldOf(row, user), fieldOf(row, password), fieldOf(row, url), {}});
     return csv.reading;
 }
 

@@ -39,7 +39,7 @@ Reading readJson(const QByteArray& bytes)
     }
     for (const QJsonValue& v : doc.array()) {
         const QJsonObject o = v.toObject();
-        r.add({o.value(u"account").toString(), o.value(u"password").toString(), o.value(u"note").toString()});
+        r.add({o.value(u"account").toString(), o.value(u"password").toString(), o.value(u"note").toString(), {}});
     }
     return r;
 }

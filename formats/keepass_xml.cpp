@@ -127,7 +127,7 @@ private:
         std::vector<QString> parts{strings[QStringLiteral("Title")], strings[QStringLiteral("URL")],
                                    strings[QStringLiteral("Notes")]};
         parts.insert(parts.end(), others.begin(), others.end());
-        r_.add({strings[QStringLiteral("UserName")], strings[QStringLiteral("Password")], joinNote(parts)});
+        r_.add({strings[QStringLiteral("UserName")], strings[QStringLiteral("Password")], joinNote(parts), {}});
     }
 
     QXmlStreamReader xml_;

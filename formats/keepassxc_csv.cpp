@@ -24,7 +24,8 @@ Reading readKeepassxcCsv(const QByteArray& bytes)
         const QString code = fieldOf(row, totp);
         csv.reading.add({fieldOf(row, user), fieldOf(row, password),
                          joinNote({fieldOf(row, title), fieldOf(row, url), fieldOf(row, notes),
-                                   code.isEmpty() ? QString() : QStringLiteral("TOTP: ") + code})});
+                                   code.isEmpty() ? QString() : QStringLiteral("TOTP: ") + code}),
+                         {}});
     }
     return csv.reading;
 }

@@ -37,7 +37,7 @@ Reading readOwnCsv(const QByteArray& bytes)
     const int notes = csv.column(kNotes);
     for (const CsvRow& row : csv.rows())
         csv.reading.add({fieldOf(row, account), fieldOf(row, password),
-                         joinNote({fieldOf(row, title), fieldOf(row, address), fieldOf(row, notes)})});
+                         joinNote({fieldOf(row, title), fieldOf(row, address), fieldOf(row, notes)}), {}});
     return csv.reading;
 }
 

@@ -60,9 +60,11 @@ QString storeProblemText(store::Failure failure, const QString& storePath)
         return storeUnreadableText(storePath);
     case store::Failure::Full:
         return storeFullText(storePath);
-    default:
+    case store::Failure::None:
+    case store::Failure::Refused:
         return {};
     }
+    return {};
 }
 
 namespace {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/text936.h"
 
+#include "accounts/sign_in_limit.h"
+
 #include <iconv.h>
 
 #include <cerrno>
@@ -68,18 +70,14 @@ QString fromCodePage936(const QByteArray& bytes)
 
 int codePage936Length(const QString& text)
 {
-    // ASCII is one byte; everything else takes two (GBK) or four (the rest of GB18030).
-    int n = 0;
-    bool plain = true;
+    // ASCII is one byte; the rest is counted by the sign-in limit's one counter.
     for (QChar c : text) {
-        if (c.unicode() < 0x80) {
-            ++n;
-        } else {
-            plain = false;
-            break;
+        if (c.unicode() >= 0x80) {
+            const QByteArray utf8 = text.toUtf8();
+            return accounts::codePage936Length(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
         }
     }
-    return plain ? n : static_cast<int>(toCodePage936(text).size());
+    return static_cast<int>(text.size());
 }
 
 }  // namespace shell

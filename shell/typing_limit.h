@@ -2,13 +2,15 @@
 // The typing limit of the user-name and password boxes, counted in code page 936 bytes.
 #pragma once
 
+#include "accounts/sign_in_limit.h"
+
 #include <QString>
 
 class QLineEdit;
 
 namespace shell {
 
-inline constexpr int kTypingLimitBytes = 16;
+inline constexpr int kTypingLimitBytes = accounts::kSignInLimitBytes;
 
 // Limits what the user types, pastes, drops or commits through an input method into `box` to
 // `bytes` bytes of code page 936 text. Each insertion is cut to its leading whole characters

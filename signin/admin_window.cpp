@@ -4,7 +4,6 @@
 #include "accounts/accounts.h"
 #include "shell/message_box.h"
 #include "shell/store_problem.h"
-#include "shell/text936.h"
 #include "shell/window_layer.h"
 #include "signin/star_mask.h"
 
@@ -15,25 +14,6 @@
 
 
 namespace signin {
-
-int compareByCodePage936(const QString& a, const QString& b)
-{
-    const QByteArray x = shell::toCodePage936(a.toLower());
-    const QByteArray y = shell::toCodePage936(b.toLower());
-    return x < y ? -1 : (y < x ? 1 : 0);
-}
-
-void sortUserNames(QStringList& names)
-{
-    std::vector<std::string> utf8;
-    utf8.reserve(static_cast<std::size_t>(names.size()));
-    for (const QString& name : names)
-        utf8.push_back(name.toStdString());
-    accounts::orderUserNames(utf8);
-    names.clear();
-    for (const std::string& name : utf8)
-        names << QString::fromStdString(name);
-}
 
 namespace {
 

@@ -22,14 +22,6 @@ namespace signin {
 inline constexpr int kAdminClientWidth = 394;
 inline constexpr int kAdminClientHeight = 207;
 
-// The list's order, as a Chinese desktop sorts names whatever the environment's locale: Latin
-// letters in letter order with case ignored, then Han characters by pinyin; names equal in that
-// order follow their code points, so the order is total (accounts::orderUserNames).
-void sortUserNames(QStringList& names);
-// The same order from code page 936 bytes (ASCII letters folded), where Qt has no Chinese
-// collation: GB2312's common characters are in pinyin order.
-int compareByCodePage936(const QString& a, const QString& b);
-
 class AdminWindow : public QWidget {
     Q_OBJECT
 public:

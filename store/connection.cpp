@@ -18,19 +18,6 @@ std::string storePath(const std::string& programDir)
     return programDir + "/" + kStoreFileName;
 }
 
-std::string connectionString(const std::string& filePath, const std::string& password)
-{
-    std::string s = "ODBC;DBQ=" + filePath;
-    const auto sep = filePath.find_last_of("\\/");
-    if (sep != std::string::npos)
-        s += ";DefaultDir=" + filePath.substr(0, sep);
-    s += ";Driver={Microsoft Access Driver (*.mdb)};FIL=MS Access";
-    if (!password.empty())
-        s += ";PWD=" + password;
-    s += ";";
-    return s;
-}
-
 namespace {
 
 // A bound on the result sets a connection keeps readable. The windows read a result before

@@ -102,7 +102,12 @@ std::string numberValue(const std::string& number)
     bool digits = i < number.size();
     for (; i < number.size() && digits; ++i)
         digits = number[i] >= '0' && number[i] <= '9';
-    return digits ? number : "'" + quote(number) + "'";
+    if (digits) return number;
+    // Built in steps: GCC 12 takes "'" + std::string&& for an overlapping copy (-Wrestrict).
+    std::string quoted(1, '\'');
+    quoted += quote(number);
+    quoted += '\'';
+    return quoted;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,10 +20,6 @@ inline constexpr const char* kStoreFileName = "management.mdb";
 
 // <programDir>/management.mdb, with '/' as separator.
 std::string storePath(const std::string& programDir);
-
-// The driver connection string for a file path. Pure: DefaultDir is the path up to its last
-// separator, where a separator is '\\' or '/' (whichever comes last).
-std::string connectionString(const std::string& filePath, const std::string& password);
 
 // Other: a value of a kind the program's tables never hold (a REAL column, say); its text form
 // is in `text`. Empty is never produced by a read.
@@ -96,6 +93,12 @@ enum class Failure {
     Unreadable,  // the file could not be opened, read or written (missing, I/O error, no access)
     Full,        // the disk (or the file system's quota) had no room for the change
 };
+
+// Every failure, for the tables that word them. Full is the last value: a new one goes after it
+// and here.
+inline constexpr Failure kEveryFailure[] = {Failure::None,    Failure::Refused,    Failure::Busy,
+                                            Failure::Damaged, Failure::Unreadable, Failure::Full};
+static_assert(std::size(kEveryFailure) == static_cast<std::size_t>(Failure::Full) + 1);
 
 // Once any connection of this process has found a file damaged, every later change to that file
 // (a begin, commit, or execute of a statement that writes) is refused with Failure::Damaged

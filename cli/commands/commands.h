@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// One factory per command; cli/commands.cpp lists them.
+// One factory per command, each in the file named after its command; commands.cpp lists them.
 #pragma once
 
 #include "cli/command.h"

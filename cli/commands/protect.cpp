@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/commands/commands.h"
+#include "cli/commands/protection_change.h"
 
 #include "accounts/protection.h"
 #include "cli/console.h"
@@ -9,73 +10,7 @@ namespace cli {
 
 namespace {
 
-// Protection changes nothing a user sees in the windows, so the command says what it does mean.
-class Protection {
-    Q_DECLARE_TR_FUNCTIONS(Protection)
-public:
-    static QString protectedNow(const QString& user)
-    {
-        return tr("The book of %1 is protected now: its entries are sealed under a key that only %1's password "
-                  "opens.\n")
-                   .arg(user)
-               + tr("Older copies of the program cannot sign in as %1 and show only sealed texts.\n").arg(user)
-               + tr("A forgotten password cannot be recovered: the entries are lost with it.\n");
-    }
-};
-
-// Asks USER's password once; nullopt (with its line said) when none was given.
-std::optional<std::string> askPassword(Context& cx, const QString& user)
-{
-    const std::optional<QString> password = cx.io.askSecret(BookCommand::tr("Password for %1: ").arg(user));
-    if (!password) {
-        cx.io.err(BookCommand::tr("No password given for %1").arg(user));
-        return std::nullopt;
-    }
-    return password->toStdString();
-}
-
-// Protect and unprotect alike: the book's state read first, the password asked only when that state
-// is to change.
-class ProtectionChange : public StoreCommand {
-public:
-    using StoreCommand::StoreCommand;
-
-protected:
-    // Whether the book is protected once the command is done.
-    virtual bool protects() const = 0;
-    virtual QString unchanged(const QString& user) const = 0;
-    virtual accounts::Outcome change(Session& session, const std::string& password) const = 0;
-    virtual QString changed(const QString& user) const = 0;
-
-private:
-    bool changesStore() const override { return true; }
-
-    int executeOnStore(Context& cx, Session& session, const QCommandLineParser& parser) override
-    {
-        const QString user = parser.positionalArguments().constFirst();
-        session.user = user.toStdString();
-        accounts::Protection now;
-        {
-            const store::LockWait wait;
-            now = accounts::isProtected(session.connection, session.user);
-        }
-        if (now.outcome != accounts::Outcome::Done) return fail(cx.io, now.outcome, session);
-        if (now.on == protects()) {
-            cx.io.out(unchanged(user));
-            return kDone;
-        }
-        const std::optional<std::string> password = askPassword(cx, user);
-        if (!password) return kBadInput;
-        accounts::Outcome done;
-        {
-            const store::LockWait wait;
-            done = change(session, *password);
-        }
-        if (done != accounts::Outcome::Done) return fail(cx.io, done, session);
-        cx.io.out(changed(user));
-        return kDone;
-    }
-};
+using namespace protecting;
 
 class Protect : public ProtectionChange {
     Q_DECLARE_TR_FUNCTIONS(Protect)
@@ -101,35 +36,6 @@ private:
     QString changed(const QString& user) const override { return Protection::protectedNow(user); }
 };
 
-class Unprotect : public ProtectionChange {
-    Q_DECLARE_TR_FUNCTIONS(Unprotect)
-public:
-    Unprotect()
-        : ProtectionChange(QStringLiteral("unprotect"),
-                           tr("Turns a protected book back into a plain one, which opens everywhere again (the "
-                              "password is asked)."))
-    {
-        addArgument(QStringLiteral("USER"), tr("the user whose book is protected"));
-    }
-
-private:
-    bool protects() const override { return false; }
-    QString unchanged(const QString& user) const override
-    {
-        return tr("The book of %1 is not protected; nothing changed.\n").arg(user);
-    }
-    accounts::Outcome change(Session& session, const std::string& password) const override
-    {
-        return accounts::unprotectUser(session.connection, session.user, password);
-    }
-    QString changed(const QString& user) const override
-    {
-        return tr("The book of %1 is no longer protected: it opens everywhere again, in any copy of the program "
-                  "and with the store's key alone.\n")
-            .arg(user);
-    }
-};
-
 }  // namespace
 
 QString protectedNotice(const QString& user)
@@ -140,11 +46,6 @@ QString protectedNotice(const QString& user)
 std::unique_ptr<Command> makeProtectCommand()
 {
     return std::make_unique<Protect>();
-}
-
-std::unique_ptr<Command> makeUnprotectCommand()
-{
-    return std::make_unique<Unprotect>();
 }
 
 }  // namespace cli

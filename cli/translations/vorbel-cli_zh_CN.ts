@@ -985,6 +985,11 @@
         <translation>无法读取数据库文件：%1</translation>
     </message>
     <message>
+        <location filename="../words.cpp" line="78"/>
+        <source>The disk is full; the store could not be written: %1; free some space and try again</source>
+        <translation>磁盘已满，未能写入数据库文件：%1，请腾出磁盘空间后再试</translation>
+    </message>
+    <message>
         <location filename="../words.cpp" line="84"/>
         <source>A user name takes letters, digits and underscores only, and does not begin with a digit</source>
         <translation>用户名只能由汉字、字母、数字和下划线组成，且不能以数字开头，请重新输入</translation>

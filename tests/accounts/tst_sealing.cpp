@@ -156,7 +156,7 @@ void TestSealing::damagedCellsDoNotOpen()
     case Damage::None: break;
     case Damage::OtherEntry: entry = "13"; break;
     case Damage::NumberWithZero: entry = "012"; break;
-    case Damage::NumberCut: entry = "1"; break;
+    case Damage::NumberCut: entry.resize(1); break;  // "1"; assigning the literal trips GCC 12's -Wrestrict
     case Damage::OtherColumn: column = Column::Note; break;
     case Damage::OtherKey: openingKey = &other; break;
     case Damage::FlipNonce: stored = flipped(cell, 0); break;

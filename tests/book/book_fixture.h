@@ -79,7 +79,7 @@ struct FakeLogin {
     int comeBacks = 0;
     book::LoginLink link()
     {
-        return {[this] { return userName; }, [this] { ++comeBacks; }};
+        return {userName, [this] { ++comeBacks; }};
     }
 };
 

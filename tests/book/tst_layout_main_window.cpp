@@ -60,7 +60,8 @@ LayoutShot shoot(book::MainWindow& w)
     return s;
 }
 
-char* describe(const LayoutShot& s)
+// What QCOMPARE prints for a shot that differs (found by argument-dependent lookup).
+char* toString(const LayoutShot& s)
 {
     QString text;
     QDebug(&text) << s.list << s.columns << s.buttonLefts << s.panels << s.width << s.height;

@@ -1,5 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: its controls, the entry list, panel state, the status bar, return and close.
+
+// GCC 12 takes "text" + std::to_string(n) for an overlapping copy (its bug 105329).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
+
 #include "book_fixture.h"
 #include "tests/support/message_boxes.h"
 

@@ -1,6 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Memory that held entry texts is wiped before it is freed: every block this executable frees
 // through operator delete is searched for a marker the entries carry.
+
+// GCC 12 takes "text" + std::to_string(n) for an overlapping copy (its bug 105329).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
+
 #include "book/entry_list.h"
 #include "book/main_window.h"
 #include "tests/book/book_fixture.h"

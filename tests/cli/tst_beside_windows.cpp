@@ -44,7 +44,7 @@ class TestBesideWindows : public QObject {
 
     void openBook()
     {
-        book::LoginLink link{[] { return QStringLiteral("alice"); }, [] {}};
+        book::LoginLink link{QStringLiteral("alice"), [] {}};
         window_ = std::make_unique<book::MainWindow>(dir_->path(), std::move(link));
         window_->show();
         QCoreApplication::processEvents();

@@ -49,11 +49,6 @@ QString withAliceEntry(const QString& line)
     return replaced(QStringLiteral("bob\tpw-b\n"), line + QStringLiteral("bob\tpw-b\n"));
 }
 
-QString exactly(const QString& text)
-{
-    return QLatin1Char('^') + QRegularExpression::escape(text) + QLatin1Char('$');
-}
-
 // Expected output: "" nothing; JSON compared as JSON; a pattern when it starts with ^; else exact.
 void compareText(const QString& actual, const QString& expected)
 {

@@ -5,6 +5,12 @@
 //
 // Run with "--scenario <way> <program directory>", the executable is a copy of the program that
 // signs in, copies a row and ends the way given, through the same code the program runs.
+
+// GCC 12 takes "text" + std::to_string(n) for an overlapping copy (its bug 105329).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
+
 #include "book/copying_rules.h"
 #include "book/main_window.h"
 #include "shell/message_box.h"
@@ -144,7 +150,7 @@ void askWindowManagerToClose(QWidget* window)
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
     message.window = static_cast<xcb_window_t>(window->winId());
-    message.type = atom ? atom->atom : XCB_ATOM_NONE;
+    message.type = atom ? atom->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
     message.data.data32[0] = XCB_CURRENT_TIME;
     message.data.data32[1] = 2;  // asked for by the user, through a pager
     std::free(atom);
@@ -291,7 +297,7 @@ void TestDesktop::windowsCentredByTheirFrame()
     if (window == QLatin1String("login")) w = std::make_unique<signin::LoginWindow>(dir.path());
     else if (window == QLatin1String("new user")) w = std::make_unique<signin::NewUserWindow>(dir.path(), [] {});
     else if (window == QLatin1String("administration")) w = std::make_unique<signin::AdminWindow>(dir.path(), [] {});
-    else w = std::make_unique<book::MainWindow>(dir.path(), book::LoginLink{[] { return QStringLiteral("alice"); }, [] {}});
+    else w = std::make_unique<book::MainWindow>(dir.path(), book::LoginLink{QStringLiteral("alice"), [] {}});
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     // The window manager frames it: the frame is larger than the client area.

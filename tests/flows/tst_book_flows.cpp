@@ -254,7 +254,7 @@ private slots:
             w = std::make_unique<signin::AdminWindow>(dir.path(), std::function<void()>());
         } else {
             book::LoginLink link;
-            link.userName = [] { return QStringLiteral("alice"); };
+            link.userName = QStringLiteral("alice");
             w = std::make_unique<book::MainWindow>(dir.path(), std::move(link));
         }
         for (const QString& name : boxes) {

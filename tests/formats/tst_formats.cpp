@@ -306,7 +306,7 @@ void TestFormats::writers()
 
     // Carriage returns survive the XML reader's folding of line ends; a control character XML
     // cannot carry stops the export instead of vanishing from a password.
-    const Reading cr = readKeepassXml(writeKeepassXml({{QStringLiteral("a"), QStringLiteral("p\rw"), QStringLiteral("x\r\ny\rz")}}, QStringLiteral("g")));
+    const Reading cr = readKeepassXml(writeKeepassXml({{QStringLiteral("a"), QStringLiteral("p\rw"), QStringLiteral("x\r\ny\rz"), {}}}, QStringLiteral("g")));
     QCOMPARE(show(cr.records), QStringLiteral("a | p\\rw | x\\nx\\r\\ny\\rz"));
     QString error;
     QVERIFY(writeKeepassXml({records[0], {QStringLiteral("b"), QStringLiteral("p\x01w"), QString(), QStringLiteral("12")}}, QStringLiteral("g"), &error)
@@ -405,7 +405,7 @@ void TestFormats::titleAndAddress()
     QFETCH(QString, note);
     QFETCH(QString, title);
     QFETCH(QString, address);
-    QCOMPARE(titleOf({QStringLiteral("acct"), QStringLiteral("pw"), note}), title);
+    QCOMPARE(titleOf({QStringLiteral("acct"), QStringLiteral("pw"), note, {}}), title);
     QCOMPARE(firstWebAddress(note), address);
 }
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The built program finding its program directory, run in child processes: from a folder whose
-// name is not valid UTF-8, from a read-only folder holding a store, and as an ordinary user from
-// a folder that user cannot write. A Qt
-// plugin in the child closes the login window once shown and answers message boxes, logging both
-// (skin/testing/answer_boxes.cpp).
+// The built programs finding their store, run in child processes: from a folder whose name is not
+// valid UTF-8, from a read-only folder holding a store, and as an ordinary user from a folder that
+// user cannot write (the last two through both front ends: the windows, and vorbel-cli listing the
+// users). A Qt plugin in the windows' child closes the login window once shown and answers message
+// boxes, logging both (skin/testing/answer_boxes.cpp).
 #include "shell/skin.h"
 #include "skin/skin_data.h"
 #include "store/statements.h"
@@ -88,9 +88,9 @@ int usersIn(const std::string& storeFile)
 }
 
 // Runs program (through prefix, when given) with the answering plugin from pluginDir; the exit
-// code, or -100 when it crashed or hung.
+// code, or -100 when it crashed or hung. vorbel-cli is given args and its output kept in out.
 int run(const QString& program, const QStringList& prefix, const QString& pluginDir, const QString& home,
-        const QString& log, const QString& workingDir)
+        const QString& log, const QString& workingDir, const QStringList& args = {}, QString* out = nullptr)
 {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -101,16 +101,38 @@ int run(const QString& program, const QStringList& prefix, const QString& plugin
     env.insert(QStringLiteral("HOME"), home);
     env.remove(QStringLiteral("XDG_DATA_HOME"));
     env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    if (out != nullptr) env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     child.setProcessEnvironment(env);
     child.setWorkingDirectory(workingDir);
-    if (prefix.isEmpty()) child.start(program, {});
-    else child.start(prefix.first(), prefix.mid(1) + QStringList{program});
+    if (prefix.isEmpty()) child.start(program, args);
+    else child.start(prefix.first(), prefix.mid(1) + QStringList{program} + args);
     if (!child.waitForFinished(60000)) {
         child.kill();
         child.waitForFinished();
         return -100;
     }
+    if (out != nullptr) *out = QString::fromUtf8(child.readAllStandardOutput());
     return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -100;
+}
+
+// The two front ends as table rows: the windows, or vorbel-cli listing the users.
+const QString kWindows = QStringLiteral("vorbel");
+const QString kCli = QStringLiteral("vorbel-cli");
+
+void addFrontEndRows(const char* what)
+{
+    QTest::newRow(qPrintable(QStringLiteral("%1, the windows").arg(QLatin1String(what)))) << kWindows;
+    QTest::newRow(qPrintable(QStringLiteral("%1, vorbel-cli").arg(QLatin1String(what)))) << kCli;
+}
+
+// Starts the front end from program's folder; the windows say what they showed in log, vorbel-cli
+// lists the users in out.
+int start(const QString& frontEnd, const QString& folder, const QStringList& prefix, const QString& pluginDir,
+          const QString& home, const QString& log, const QString& workingDir, QString* out)
+{
+    const QString program = folder + QLatin1Char('/') + frontEnd;
+    if (frontEnd == kWindows) return run(program, prefix, pluginDir, home, log, workingDir);
+    return run(program, prefix, pluginDir, home, log, workingDir, {QStringLiteral("users")}, out);
 }
 
 }  // namespace
@@ -120,7 +142,8 @@ class TestProgramDirRuns : public QObject {
 
 private slots:
     // The program is started through a link with a valid name; its directory is the folder the
-    // executable really lies in, named by bytes that are no UTF-8.
+    // executable really lies in, named by bytes that are no UTF-8. (The windows only: vorbel-cli
+    // carries the store's path as text.)
     void folderNamedInGbk()
     {
         QTemporaryDir root;
@@ -153,17 +176,21 @@ private slots:
     void aReadOnlyFolderKeepsItsStore_data()
     {
         QTest::addColumn<QString>("how");
-        QTest::newRow("immutable folder") << "immutable";
-        QTest::newRow("read-only mount") << "mount";
+        QTest::addColumn<QString>("frontEnd");
+        QTest::newRow("immutable folder, the windows") << "immutable" << kWindows;
+        QTest::newRow("immutable folder, vorbel-cli") << "immutable" << kCli;
+        QTest::newRow("read-only mount, the windows") << "mount" << kWindows;
+        QTest::newRow("read-only mount, vorbel-cli") << "mount" << kCli;
     }
     void aReadOnlyFolderKeepsItsStore()
     {
         QFETCH(QString, how);
+        QFETCH(QString, frontEnd);
         QTemporaryDir root;
         const QString app = root.filePath(QStringLiteral("app"));
         const QString home = root.filePath(QStringLiteral("home"));
         QVERIFY(QDir().mkpath(app) && QDir().mkpath(home));
-        QVERIFY(copyFile(buildDir() + QStringLiteral("/vorbel"), bytes(app) + "/vorbel", 0755));
+        QVERIFY(copyFile(buildDir() + QLatin1Char('/') + frontEnd, bytes(app) + "/" + frontEnd.toStdString(), 0755));
         const std::string storeFile = bytes(app) + "/management.mdb";
         QVERIFY(copyFile(buildDir() + QStringLiteral("/management.mdb"), storeFile, 0600));
         {
@@ -188,7 +215,7 @@ private slots:
             immutable.path = app;
         } else {
             const QString script = QStringLiteral("d=$(dirname \"$0\"); mount --bind \"$d\" \"$d\"; "
-                                                  "mount -o remount,ro,bind \"$d\" \"$d\"; exec \"$0\"");
+                                                  "mount -o remount,ro,bind \"$d\" \"$d\"; exec \"$0\" \"$@\"");
             if (QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty()
                 || QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-ec"),
                                                                  QStringLiteral("mount --bind \"$0\" \"$0\"; mount -o remount,ro,bind \"$0\" \"$0\""), app})
@@ -199,20 +226,30 @@ private slots:
         QVERIFY(::access(bytes(app).c_str(), W_OK) != 0 || how == QLatin1String("mount"));
 
         const QString log = root.filePath(QStringLiteral("answers.txt"));
-        QCOMPARE(run(app + QStringLiteral("/vorbel"), prefix, buildDir() + QStringLiteral("/testing/plugins"), home, log,
-                     root.path()),
+        QString listed;
+        QCOMPARE(start(frontEnd, app, prefix, buildDir() + QStringLiteral("/testing/plugins"), home, log, root.path(),
+                       &listed),
                  0);
-        QVERIFY2(answersIn(log).contains(kLoginShown), qPrintable(answersIn(log).join(u'\n')));
+        if (frontEnd == kWindows)
+            QVERIFY2(answersIn(log).contains(kLoginShown), qPrintable(answersIn(log).join(u'\n')));
+        else
+            QCOMPARE(listed, QStringLiteral("alice\n"));
         QVERIFY(!namesIn(bytes(home)).contains(".local"));
-        QCOMPARE(namesIn(bytes(app)), (QList<QByteArray>{"management.mdb", "vorbel"}));
+        QCOMPARE(namesIn(bytes(app)), (QList<QByteArray>{"management.mdb", frontEnd.toUtf8()}));
         QCOMPARE(readFile(QFile::decodeName(QByteArray::fromStdString(storeFile))), storeBefore);
         QCOMPARE(usersIn(storeFile), 1);
     }
 
     // An installed copy: the folder belongs to root, the user is nobody. The first start makes the
     // user's data folder with the empty store and the library; a later start keeps that store.
+    void ordinaryUserInAnUnwritableFolder_data()
+    {
+        QTest::addColumn<QString>("frontEnd");
+        addFrontEndRows("installed copy, no store yet");
+    }
     void ordinaryUserInAnUnwritableFolder()
     {
+        QFETCH(QString, frontEnd);
         if (::getuid() != 0) QSKIP("needs root to start the program as another user");
         const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
         const passwd* nobody = ::getpwnam("nobody");
@@ -226,7 +263,7 @@ private slots:
         const QString plugins = root.filePath(QStringLiteral("plugins"));
         const QString home = root.filePath(QStringLiteral("home"));
         QVERIFY(QDir().mkpath(app) && QDir().mkpath(plugins + QStringLiteral("/generic")) && QDir().mkpath(home));
-        QVERIFY(copyFile(buildDir() + QStringLiteral("/vorbel"), bytes(app) + "/vorbel", 0755));
+        QVERIFY(copyFile(buildDir() + QLatin1Char('/') + frontEnd, bytes(app) + "/" + frontEnd.toStdString(), 0755));
         QVERIFY(copyFile(buildDir() + QStringLiteral("/testing/plugins/generic/libanswer_boxes.so"),
                          bytes(plugins) + "/generic/libanswer_boxes.so", 0755));
         QCOMPARE(::chmod(bytes(app).c_str(), 0755), 0);
@@ -238,12 +275,16 @@ private slots:
         const QStringList asNobody{setpriv, QStringLiteral("--reuid=%1").arg(uid), QStringLiteral("--regid=%1").arg(gid),
                                    QStringLiteral("--clear-groups")};
         const QString log = home + QStringLiteral("/answers.txt");
-        QCOMPARE(run(app + QStringLiteral("/vorbel"), asNobody, plugins, home, log, home), 0);
-        QCOMPARE(answersIn(log), QStringList{kLoginShown});
+        QString listed;
+        QCOMPARE(start(frontEnd, app, asNobody, plugins, home, log, home, &listed), 0);
+        if (frontEnd == kWindows) QCOMPARE(answersIn(log), QStringList{kLoginShown});
+        else QCOMPARE(listed, QString());
 
         const std::string data = bytes(home) + "/.local/share/vorbel";
-        QCOMPARE(namesIn(bytes(app)), QList<QByteArray>{"vorbel"});
-        QCOMPARE(namesIn(data), (QList<QByteArray>{"SkinH_EL.dll", "management.mdb"}));
+        QCOMPARE(namesIn(bytes(app)), QList<QByteArray>{frontEnd.toUtf8()});
+        // vorbel-cli has no skin: the store alone.
+        QCOMPARE(namesIn(data), frontEnd == kWindows ? (QList<QByteArray>{"SkinH_EL.dll", "management.mdb"})
+                                                     : (QList<QByteArray>{"management.mdb"}));
         const struct stat folder = statOf(data);
         QCOMPARE(folder.st_mode & 07777, 0700u);
         QCOMPARE(folder.st_uid, uid);
@@ -260,10 +301,11 @@ private slots:
             QVERIFY(c.execute(store::sql::userInsert("alice", "1", "1")).ok);
         }
         QFile::remove(log);
-        QCOMPARE(run(app + QStringLiteral("/vorbel"), asNobody, plugins, home, log, home), 0);
-        QCOMPARE(answersIn(log), QStringList{kLoginShown});
+        QCOMPARE(start(frontEnd, app, asNobody, plugins, home, log, home, &listed), 0);
+        if (frontEnd == kWindows) QCOMPARE(answersIn(log), QStringList{kLoginShown});
+        else QCOMPARE(listed, QStringLiteral("alice\n"));
         QCOMPARE(usersIn(storeFile), 1);
-        QCOMPARE(namesIn(bytes(app)), QList<QByteArray>{"vorbel"});
+        QCOMPARE(namesIn(bytes(app)), QList<QByteArray>{frontEnd.toUtf8()});
     }
 };
 

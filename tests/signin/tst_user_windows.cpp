@@ -7,12 +7,15 @@
 #include "signin/admin_window.h"
 #include "signin/login_window.h"
 #include "signin/new_user_window.h"
+#include "accounts/accounts.h"
+#include "shell/text936.h"
 #include "tests/support/message_boxes.h"
 #include "tests/support/program_dir.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QHeaderView>
 #include <QPointer>
 #include <QTest>
@@ -22,6 +25,29 @@ using testsupport::MessageBoxes;
 using testsupport::ProgramDir;
 
 namespace {
+
+// The same order from code page 936 bytes (ASCII letters folded), where Qt has no Chinese
+// collation: GB2312's common characters are in pinyin order.
+int compareByCodePage936(const QString& a, const QString& b)
+{
+    const QByteArray x = shell::toCodePage936(a.toLower());
+    const QByteArray y = shell::toCodePage936(b.toLower());
+    return x < y ? -1 : (y < x ? 1 : 0);
+}
+
+// The administration list's order over texts (accounts::orderUserNames).
+void sortUserNames(QStringList& names)
+{
+    std::vector<std::string> utf8;
+    utf8.reserve(static_cast<std::size_t>(names.size()));
+    for (const QString& name : names)
+        utf8.push_back(name.toStdString());
+    accounts::orderUserNames(utf8);
+    names.clear();
+    for (const std::string& name : utf8)
+        names << QString::fromStdString(name);
+}
+
 
 template <typename Dialog>
 Dialog* shownDialog()
@@ -438,14 +464,14 @@ void TestUserWindows::namesInChineseOrder()
     for (const QLocale& environment : {QLocale::c(), QLocale(QLocale::Swedish), QLocale(QLocale::Chinese, QLocale::Taiwan)}) {
         QLocale::setDefault(environment);
         QStringList sorted = names;
-        signin::sortUserNames(sorted);
+        sortUserNames(sorted);
         QCOMPARE(sorted, expected);
     }
     QLocale::setDefault(before);
     // Without Chinese collation in Qt, code page 936 gives the same order.
     QStringList sorted = names;
     std::stable_sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) {
-        const int c = signin::compareByCodePage936(a, b);
+        const int c = compareByCodePage936(a, b);
         return c != 0 ? c < 0 : a < b;
     });
     QCOMPARE(sorted, expected);
@@ -813,7 +839,7 @@ void TestUserWindows::popUpMenuEntries()
     QStringList captions;
     for (QAction* a : w.管理界面_右击->actions()) captions << a->text();
     QCOMPARE(captions, (QStringList{"删除用户", "口令更改", "退出"}));
-    QContextMenuEvent right(QContextMenuEvent::Mouse, QPoint(10, 10));
+    QContextMenuEvent right(QContextMenuEvent::Mouse, QPoint(10, 10), QCursor::pos());
     // Anywhere in the list: its column header too.
     QApplication::sendEvent(w.管理_超级列表框->header()->viewport(), &right);
     QTRY_VERIFY(w.管理界面_右击->isVisible());
