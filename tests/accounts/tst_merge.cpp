@@ -74,7 +74,8 @@ struct Side {
     void add(const QString& user, const QString& account, const QString& password, long long at,
              bool identity = true)
     {
-        const std::string next = std::to_string(std::stoll("0" + one("select max(ID) from [" + s(user) + "]")) + 1);
+        const std::string largest = one("select max(ID) from [" + s(user) + "]");
+        const std::string next = std::to_string((largest.empty() ? 0 : std::stoll(largest)) + 1);
         run(store::sql::entryInsert(s(user), next, s(account), s(password), "n"));
         if (identity)
             this->identity(user, next, s(user + "/" + account), 1, at);
