@@ -8,6 +8,7 @@
 #include "accounts/internal.h"
 #include "accounts/protection.h"
 #include "accounts/keyring.h"
+#include "accounts/merge.h"
 
 #include "store/ascii.h"
 
@@ -330,6 +331,8 @@ Creation create(store::Connection& c, const std::string& name, const std::string
         && (!c.execute(store::sql::keysTableCreate()).ok
             || !c.execute(store::sql::keyInsert(name, wrapped, keyCheck(*key))).ok))
         return failed();
+    if (!recordUser(c, name, false))
+        return failed();
     if (!t.commit())
         return failed();
     return out;
@@ -375,6 +378,8 @@ Outcome deleteUser(store::Connection& c, const std::string& name)
         return writeFailure(c);
     // A protected user's wrapped key goes with the book.
     if (!dropKey(c, name))
+        return writeFailure(c);
+    if (!recordUser(c, name, true))
         return writeFailure(c);
     if (!t.commit())
         return writeFailure(c);
@@ -442,6 +447,8 @@ Outcome setPassword(store::Connection& c, const std::string& name, const std::st
     if (before.on
         && (!c.execute(store::sql::keyDelete(name)).ok
             || !c.execute(store::sql::keyInsert(name, made->wrapped, keyCheck(*newKey))).ok))
+        return writeFailure(c);
+    if (!recordUser(c, name, false))
         return writeFailure(c);
     if (!t.commit())
         return writeFailure(c);

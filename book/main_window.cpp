@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "book/main_window.h"
 
+#include "accounts/shared_folder.h"
+
 #include "book/layout_timers.h"
 #include "book/layout_wiring.h"
 #include "accounts/accounts.h"
@@ -270,6 +272,7 @@ store::Failure MainWindow::loadEntryList()
 {
     标签1->setText(link_.userName);
     主界面_外部数据库.open(storePath_, store::kDatabasePassword);
+    opened_ = accounts::shared::fileAt(storePath_);
     // The cells' bytes go from the store's result into the list's buffer, sized once, with no
     // string made per cell.
     struct Load : accounts::EntryReader {
@@ -308,8 +311,12 @@ void MainWindow::reloadEntryList()
 
 void MainWindow::reopen()
 {
+    // A change written into a file a sync program replaced meanwhile is merged into the new file,
+    // and this computer's own copy is taken.
+    accounts::shared::afterWrite(主界面_外部数据库, storePath_, opened_);
     // Over the open connection: should the new one fail, the old one stays in use.
     主界面_外部数据库.open(storePath_, store::kDatabasePassword);
+    opened_ = accounts::shared::fileAt(storePath_);
 }
 
 void MainWindow::tellProblem(store::Failure failure)
@@ -337,7 +344,23 @@ bool MainWindow::refuseDamagedStore()
 {
     if (damaged_)
         tellProblem(store::Failure::Damaged);
+    else
+        catchUpWithReplacedFile();
     return damaged_;
+}
+
+void MainWindow::catchUpWithReplacedFile()
+{
+    // Before a change: when a sync program put another file in the store's place since the
+    // connection was opened, this computer's own copy is merged into it first, and the list shows
+    // the merged book.
+    bool merged = false;
+    {
+        shell::StoreAction action;
+        accounts::shared::beforeWrite(主界面_外部数据库, storePath_, opened_, &merged);
+    }
+    if (merged)
+        reloadEntryList();
 }
 
 void MainWindow::enterPanelState(QFrame* panel, QWidget* focus)

@@ -6,6 +6,7 @@
 #include "shell/message_box.h"
 #include "shell/program_dir.h"
 #include "store/statements.h"
+#include "store/sync_folder.h"
 #include "store/store.h"
 
 #include <QFrame>
@@ -146,6 +147,7 @@ protected:
 private:
     store::Failure loadEntryList();
     void reopen();
+    void catchUpWithReplacedFile();
     // Tells why the store could not be used; a damaged store is then never written again.
     void tellProblem(store::Failure failure);
     bool refuseDamagedStore();
@@ -159,6 +161,8 @@ private:
     store::Failure loadFailure_ = store::Failure::None;
     bool damaged_ = false;
     std::set<std::string> toldSpoilt_;  // entries of a protected book named as spoilt
+    // The file the connection was opened on: a sync program may rename another over it.
+    store::sync::FileId opened_;
 };
 
 // Said when the signed-in user's book was protected by another program since the sign-in.

@@ -2,12 +2,15 @@
 #include "cli/command.h"
 
 #include "accounts/accounts.h"
+#include "accounts/shared_folder.h"
+#include "cli/commands/commands.h"
 #include "cli/console.h"
 #include "cli/words.h"
 #include "store/backup.h"
 #include "store/location.h"
 #include "store/store.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -174,8 +177,43 @@ int StoreCommand::execute(Context& cx, const QCommandLineParser& parser)
             return fail(cx.io, why, session);
         }
     }
+    session.opened = accounts::shared::fileAt(path);
     if (changesStoreWith(parser) && session.connection.isReadOnly()) return fail(cx.io, accounts::Outcome::ReadOnly, session);
-    return executeOnStore(cx, session, parser);
+    if (!session.connection.isReadOnly()) {
+        if (const int status = foldIn(cx, session, path); status != kDone) return status;
+    }
+    const int status = executeOnStore(cx, session, parser);
+    if (changesStoreWith(parser) && session.connection.isOpen()) {
+        const store::LockWait wait;
+        const accounts::Outcome kept = accounts::shared::afterWrite(session.connection, path, session.opened);
+        if (kept != accounts::Outcome::Done && status == kDone) return fail(cx.io, kept, session);
+    }
+    return status;
+}
+
+int StoreCommand::foldIn(Context& cx, Session& session, const std::string& path)
+{
+    accounts::shared::Folded folded;
+    {
+        const store::LockWait wait;
+        folded = accounts::shared::foldIn(session.connection, path);
+    }
+    if (folded.outcome != accounts::Outcome::Done) return fail(cx.io, folded.outcome, session);
+    const auto shown = [](const std::string& p) { return QDir::toNativeSeparators(QFile::decodeName(QByteArray::fromStdString(p))); };
+    if (folded.merged)
+        cx.io.err(tr("Changes from another computer were merged into the store: %1")
+                      .arg(mergeSummary(folded.changes, session.storePath))
+                  + QLatin1Char('\n'));
+    for (const std::string& moved : folded.moved)
+        cx.io.err(tr("A copy the sync program left beside the store was merged and moved to %1").arg(shown(moved))
+                  + QLatin1Char('\n'));
+    for (const std::string& copy : folded.unusable)
+        cx.io.err(tr("%1 looks like a copy the sync program left, but it does not open as a store; left as it is")
+                      .arg(shown(copy))
+                  + QLatin1Char('\n'));
+    for (const std::string& user : folded.leftAlone)
+        cx.io.err(protectedLeftText(QString::fromStdString(user), shown(store::backup::folderOf(path))) + QLatin1Char('\n'));
+    return kDone;
 }
 
 BookCommand::BookCommand(QString name, QString description) : StoreCommand(std::move(name), std::move(description))
@@ -204,6 +242,13 @@ int BookCommand::executeOnStore(Context& cx, Session& session, const QCommandLin
     }
     if (signedIn == accounts::Outcome::EmptyName) return usageError(cx, tr("The user name must not be empty"));
     if (signedIn != accounts::Outcome::Done) return fail(cx.io, signedIn, session);
+    // The password prompt may have lasted while a sync program replaced the file.
+    if (changesStore()) {
+        const store::LockWait wait;
+        const std::string path = QFile::encodeName(session.storePath).toStdString();
+        const accounts::Outcome o = accounts::shared::beforeWrite(session.connection, path, session.opened);
+        if (o != accounts::Outcome::Done) return fail(cx.io, o, session);
+    }
     return executeOnBook(cx, session, parser);
 }
 

@@ -4,6 +4,7 @@
 // signs its USER in. One class per command (cli/commands/), listed in cli/commands.cpp.
 #pragma once
 
+#include "store/sync_folder.h"
 #include "store/store.h"
 
 #include <QCommandLineOption>
@@ -88,6 +89,7 @@ struct Session {
     store::Connection connection;
     QString storePath;   // for messages
     std::string user;    // the signed-in user (BookCommand); empty otherwise
+    store::sync::FileId opened;  // the file the connection was opened on
 };
 
 class StoreCommand : public Command {
@@ -105,6 +107,8 @@ protected:
 
 private:
     int execute(Context& cx, const QCommandLineParser& parser) final;
+    // Copies left beside the store by a sync program, and this computer's own copy, merged in.
+    int foldIn(Context& cx, Session& session, const std::string& path);
 };
 
 class BookCommand : public StoreCommand {

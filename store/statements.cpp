@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Statement texts, the next entry number and the rule for new user names.
 #include "store/statements.h"
+#include "store/sync_statements.h"
 
 #include "store/protected_statements.h"
 
@@ -500,7 +501,7 @@ NameCheck checkNameForm(const std::string& name)
     const std::string folded = foldAscii(name);
     if (folded == "MANAGEMENT" || folded == foldAscii(sql::kKeysTable) || folded == foldAscii(sql::kEntryIdsTable)
         || folded == foldAscii(sql::kEntryIdsByNumber) || folded == foldAscii(sql::kEntryIdsByUid)
-        || folded.rfind("SQLITE_", 0) == 0)
+        || folded == foldAscii(sql::kUsersTable) || folded.rfind("SQLITE_", 0) == 0)
         return NameCheck::Reserved;
     return NameCheck::Ok;
 }

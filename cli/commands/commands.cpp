@@ -24,6 +24,7 @@ std::vector<std::unique_ptr<Command>> allCommands()
     all.push_back(makeBackupCommand());
     all.push_back(makeRestoreCommand());
     all.push_back(makeCheckCommand());
+    all.push_back(makeMergeCommand());
     return all;
 }
 

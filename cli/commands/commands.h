@@ -6,6 +6,10 @@
 
 #include <memory>
 
+namespace accounts {
+struct MergeReport;
+}
+
 namespace cli {
 
 std::unique_ptr<Command> makeUsersCommand();
@@ -29,5 +33,9 @@ QString protectedNotice(const QString& user);
 std::unique_ptr<Command> makeBackupCommand();
 std::unique_ptr<Command> makeRestoreCommand();
 std::unique_ptr<Command> makeCheckCommand();
+std::unique_ptr<Command> makeMergeCommand();
+// What a merge did, and a protected book it left to its user (merge, and every command's fold-in).
+QString mergeSummary(const accounts::MergeReport& r, const QString& from);
+QString protectedLeftText(const QString& user, const QString& kept);
 
 }  // namespace cli

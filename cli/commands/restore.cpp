@@ -4,6 +4,7 @@
 #include "cli/commands/store_copies.h"
 
 #include "accounts/accounts.h"
+#include "accounts/shared_folder.h"
 #include "cli/console.h"
 #include "cli/words.h"
 #include "store/backup.h"
@@ -51,6 +52,8 @@ private:
         const backup::RestoreResult r = backup::restoreFrom(store, bytes(file));
         switch (r.outcome) {
         case backup::Restored::Done:
+            // The store it replaced must not be merged back as this computer's own copy.
+            accounts::shared::takeOwnCopy(store);
             cx.io.out(r.kept.empty() ? tr("Restored %1 from %2").arg(path(store), QDir::toNativeSeparators(file))
                                      : tr("Restored %1 from %2; the store it replaced is kept as %3")
                                            .arg(path(store), QDir::toNativeSeparators(file), path(r.kept)));

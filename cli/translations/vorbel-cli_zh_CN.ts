@@ -700,6 +700,54 @@
     </message>
 </context>
 <context>
+    <name>Merge</name>
+    <message>
+        <location filename="../commands/merge.cpp" line="23"/>
+        <source>Merges another copy of the store (from another computer) into this one, for every user.</source>
+        <translation>把数据文件的另一份副本（来自另一台电脑）合并到这一份中，所有用户都合并。</translation>
+    </message>
+    <message>
+        <location filename="../commands/merge.cpp" line="25"/>
+        <source>the other copy; it is only read</source>
+        <translation>另一份副本；只读取，不改动</translation>
+    </message>
+    <message>
+        <location filename="../commands/merge.cpp" line="35"/>
+        <source>merge takes one FILE</source>
+        <translation>merge 需要一个文件</translation>
+    </message>
+    <message>
+        <location filename="../commands/merge.cpp" line="39"/>
+        <source>%1 is not there</source>
+        <translation>%1 不存在</translation>
+    </message>
+    <message>
+        <location filename="../commands/merge.cpp" line="43"/>
+        <source>%1 is the store itself; nothing to merge</source>
+        <translation>%1 就是数据文件本身；没有可合并的内容</translation>
+    </message>
+    <message>
+        <location filename="../commands/merge.cpp" line="52"/>
+        <source>%1 is not a store this program opens; nothing merged: %2</source>
+        <translation>%1 不是本程序能打开的数据文件；没有合并任何内容：%2</translation>
+    </message>
+    <message>
+        <location filename="../commands/merge.cpp" line="61"/>
+        <source>Nothing to merge: this store already holds everything in %1</source>
+        <translation>没有需要合并的内容：%1 中的一切都已在这个数据文件中</translation>
+    </message>
+    <message>
+        <location filename="../commands/merge.cpp" line="71"/>
+        <source>Merged %1: %2 entries added, %3 changed, %4 deleted; %5 users added, %6 deleted, %7 passwords taken</source>
+        <translation>已合并 %1：添加 %2 个账号，更改 %3 个，删除 %4 个；添加 %5 个用户，删除 %6 个，采用 %7 个口令</translation>
+    </message>
+    <message>
+        <location filename="../commands/merge.cpp" line="83"/>
+        <source>The protected book of %1 differs in %2 and is left as it is here; nothing is lost: that copy is kept, and its entries can be exported from it and imported here</source>
+        <translation>%1 的受保护的账本在 %2 中有所不同，这里保持原样；什么也没有丢：那份副本保留着，可以从中导出账号再导入这里</translation>
+    </message>
+</context>
+<context>
     <name>Passwd</name>
     <message>
         <location filename="../commands/passwd.cpp" line="15"/>
@@ -907,6 +955,21 @@
         <location filename="../command.cpp" line="143"/>
         <source>No folder for the store: the home folder is unknown; name one with --store FILE</source>
         <translation>无法确定数据库所在的文件夹：主文件夹未知；请用 --store 文件 指定</translation>
+    </message>
+    <message>
+        <location filename="../command.cpp" line="185"/>
+        <source>Changes from another computer were merged into the store: %1</source>
+        <translation>已合并另一台电脑上的更改：%1</translation>
+    </message>
+    <message>
+        <location filename="../command.cpp" line="189"/>
+        <source>A copy the sync program left beside the store was merged and moved to %1</source>
+        <translation>同步软件留在数据文件旁边的副本已合并，并移到 %1</translation>
+    </message>
+    <message>
+        <location filename="../command.cpp" line="192"/>
+        <source>%1 looks like a copy the sync program left, but it does not open as a store; left as it is</source>
+        <translation>%1 像是同步软件留下的副本，但不能作为数据文件打开；保持原样</translation>
     </message>
 </context>
 <context>

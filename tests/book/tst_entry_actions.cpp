@@ -13,6 +13,7 @@
 #include <QLineEdit>
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <thread>
 
@@ -949,6 +950,40 @@ private slots:
         QTest::mouseClick(w->主界面_更改用户按钮1, Qt::LeftButton);
         QCOMPARE(boxes.texts(), (QStringList{"你确定更改？", "更改成功"}));
         QCOMPARE(rowTexts(w->主界面_超级列表框, 0), (QStringList{"1", user, password, note}));
+    }
+
+    // A sync program renames another computer's version over the store while the book is open:
+    // the next change goes into that file, with what this computer wrote merged in first.
+    void aChangeAfterTheFileWasReplacedKeepsWhatThisComputerWrote()
+    {
+        const QByteArray before = dir_->storeBytes();
+        auto w = open();
+        MessageBoxes boxes;
+        add(w.get(), "mine", "m", "");
+        const QString incoming = dir_->path() + "/.syncthing.management.mdb.tmp";
+        {
+            QFile f(incoming);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(before);
+        }
+        store::Connection other;
+        QVERIFY(other.open(incoming.toStdString(), store::kDatabasePassword));
+        QVERIFY(other.execute(store::sql::entryInsert("alice", "1", "theirs", "t", "")).ok);
+        other.close();
+        QCOMPARE(::rename(QFile::encodeName(incoming).constData(), dir_->storePath().c_str()), 0);
+
+        add(w.get(), "second", "s", "");
+        QStringList accounts;
+        for (const QStringList& row : listedRows(w.get()))
+            accounts << row[1];
+        accounts.sort();
+        QCOMPARE(accounts, (QStringList{"mine", "second", "theirs"}));
+        QStringList stored;
+        for (const Entry& e : dir_->entries("alice"))
+            stored << QString::fromStdString(e.user);
+        stored.sort();
+        QCOMPARE(stored, accounts);
+        QCOMPARE(boxes.texts(), QStringList{});
     }
 };
 

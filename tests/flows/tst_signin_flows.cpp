@@ -13,6 +13,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFile>
 #include <QItemSelectionModel>
 #include <QPointer>
 #include <QTest>
@@ -56,6 +57,7 @@ private slots:
     void ordinaryWordsAreNamesLikeAnyOther();
     void administrationChangesThePassword_data();
     void administrationChangesThePassword();
+    void changesFromAnotherComputerAreMergedAtSignIn();
     void linkOpensTheAdministrationWindowVisible_data();
     void linkOpensTheAdministrationWindowVisible();
 };
@@ -259,6 +261,40 @@ void TestSigninFlows::administrationChangesThePassword()
     QVERIFY(b);
     QCOMPARE(accounts(b), QStringList{"alice-account"});
     QCOMPARE(b->主界面_超级列表框->cellText(0, 2), QStringLiteral("Alice-Secret-3"));
+}
+
+void TestSigninFlows::changesFromAnotherComputerAreMergedAtSignIn()
+{
+    ProgramDir dir;
+    dir.addUser(QStringLiteral("alice"), QStringLiteral("a"));
+    dir.addEntry(QStringLiteral("alice"), QStringLiteral("mail"), QStringLiteral("m"), QString());
+    // The other computer's version, left beside the store by the sync program.
+    ProgramDir other(false);
+    other.writeFile(QStringLiteral("management.mdb"), dir.readFile(QStringLiteral("management.mdb")));
+    other.addEntry(QStringLiteral("alice"), QStringLiteral("bank"), QStringLiteral("b"), QString());
+    const QString conflict = QStringLiteral("management.sync-conflict-20261213-040000-ABCDEFG.mdb");
+    dir.writeFile(conflict, other.readFile(QStringLiteral("management.mdb")));
+    MessageBoxes boxes;
+    signin::LoginWindow login(dir.path());
+    app::leadToTheBook(login);
+    login.show();
+
+    signIn(login, QStringLiteral("alice"), QStringLiteral("a"));
+    QPointer<book::MainWindow> book = theBook();
+    QVERIFY(book);
+    QCOMPARE(accounts(book), (QStringList{"mail", "bank"}));
+    QTRY_COMPARE(boxes.texts(), QStringList{QStringLiteral("已合并另一台电脑上的更改。")});
+    QVERIFY(!QFile::exists(dir.file(conflict)));
+    QVERIFY(QFile::exists(dir.file(QStringLiteral("backups/") + conflict)));
+
+    // Told once: the next sign-in finds nothing new.
+    book->主界面_返回按钮->click();
+    QTRY_VERIFY(book.isNull());
+    boxes.clear();
+    signIn(login, QStringLiteral("alice"), QStringLiteral("a"));
+    QVERIFY(theBook());
+    QTest::qWait(50);
+    QCOMPARE(boxes.texts(), QStringList());
 }
 
 void TestSigninFlows::linkOpensTheAdministrationWindowVisible_data()

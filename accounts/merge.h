@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Merging another copy of the store into this one: the same book kept on two computers by a sync
+// engine, which carries the file but cannot merge it. No Qt.
+//
+// What is merged how:
+// - Users are matched by name. A user found only in the other copy is created here with its book,
+//   unless this copy deleted that user later than the other last changed it. A user deleted in the
+//   other copy goes here too when the deletion is later than every change here (user row and
+//   entries); otherwise the user stays. A password changed on either side: the later change wins.
+//   The times come from a record of users kept beside the user directory (store/sync_statements.h);
+//   a copy without one (written before it existed) counts as changed at time 0, and two passwords
+//   that differ at equal times are decided by their bytes, the same way on both sides.
+// - Entries are matched by identity: the higher version wins; equal versions with different texts
+//   are decided by the later change, then by the texts' bytes. A deletion wins over every version
+//   of the entry: a deleted entry never comes back. Entries without an identity (a copy written
+//   before identities existed) take one derived from the entry, alike in both copies.
+// - Protected books are merged only where nothing of them differs, or arrive whole (sealed cells as
+//   they are, under the same numbers, which the cells are bound to) as a user this copy lacks;
+//   otherwise the user is told and the book is left as it is here (the other copy is kept by the
+//   caller). A merge never opens a sealed text.
+// - Nothing changes unless something differs: merging what is already in writes nothing.
+//   Everything else is one transaction.
+#pragma once
+
+#include "accounts/accounts.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace accounts {
+
+struct MergeReport {
+    Outcome outcome = Outcome::Done;  // of this copy; for the other copy see `otherUnusable`
+    bool otherUnusable = false;       // the other file is no store this program opens
+    std::string otherError;           // the store's words about it
+    bool wrote = false;               // something changed here
+    std::size_t usersAdded = 0, usersDeleted = 0, passwordsTaken = 0;
+    std::size_t entriesAdded = 0, entriesChanged = 0, entriesDeleted = 0;
+    // Protected books that differ between the copies (and users whose name a table left without
+    // its user holds here), left to their users.
+    std::vector<std::string> protectedLeft;
+};
+
+// Merges the store at `otherPath` (opened for reading only) into the open store `c`.
+MergeReport mergeFrom(store::Connection& c, const std::string& otherPath,
+                      const std::string& password = store::kDatabasePassword);
+
+// The same from a connection open on the other copy (only read).
+MergeReport mergeFrom(store::Connection& c, store::Connection& other);
+
+// Milliseconds since the epoch, UTC: the time the record of users and identities carry.
+std::int64_t nowMillis();
+
+// How the record of users names a user: a hash of the name, so that a deleted user's name does not
+// stay in the store.
+std::string userKey(const std::string& name);
+
+// Keeps the record of users in the transaction of a user's creation, password change or deletion.
+// False when the store refused.
+bool recordUser(store::Connection& c, const std::string& name, bool deleted);
+
+}  // namespace accounts
