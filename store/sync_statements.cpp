@@ -31,9 +31,4 @@ std::string userRecordInsert(const std::string& key, long long changed, bool del
            + std::to_string(changed) + "," + (deleted ? "1" : "0") + ")";
 }
 
-std::string entryRowDelete(const std::string& table, const std::string& rowid)
-{
-    return "delete from [" + table + "] where rowid=" + rowid;
-}
-
 }  // namespace store::sql

@@ -20,7 +20,7 @@ std::string userRecords();        // userkey, changed, deleted
 std::string userRecordDelete(const std::string& key);
 std::string userRecordInsert(const std::string& key, long long changed, bool deleted);
 
-// One row of an entry table, addressed by rowid (rows may share a number).
-std::string entryRowDelete(const std::string& table, const std::string& rowid);
+// One row of an entry table, addressed by rowid (rows may share a number): entryRowDelete, in
+// protected_statements.h.
 
 }  // namespace store::sql
