@@ -6,6 +6,12 @@
 // sign-in from Enter to the main window painted over 10,000 entries; the main window's
 // wake-ups while it is left alone; and adding an entry to 10,000, from the click on the add
 // panel's "添加" to the main window repainted.
+
+// GCC 12 takes "text" + std::to_string(n) for an overlapping copy (its bug 105329).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
+
 #include "app/startup.h"
 #include "signin/login_window.h"
 #include "store/backup.h"
