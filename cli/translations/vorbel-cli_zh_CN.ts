@@ -547,6 +547,21 @@
 <context>
     <name>Import</name>
     <message>
+        <location filename="../commands/import.cpp" line="115"/>
+        <source>the file&apos;s text encoding: utf-8, gb18030, utf-16 or latin1; told from the file when not given (a BOM, else UTF-8, else GB18030)</source>
+        <translation>文件的文字编码：utf-8、gb18030、utf-16 或 latin1；不给出时由文件判断（先看 BOM，否则 UTF-8，再否则 GB18030）</translation>
+    </message>
+    <message>
+        <location filename="../commands/import.cpp" line="140"/>
+        <source>Unknown encoding %1; utf-8, gb18030, utf-16 or latin1</source>
+        <translation>未知的编码 %1；可用 utf-8、gb18030、utf-16 或 latin1</translation>
+    </message>
+    <message>
+        <location filename="../commands/import.cpp" line="230"/>
+        <source>%1 was read as %2</source>
+        <translation>%1 已按 %2 读取</translation>
+    </message>
+    <message>
         <location filename="../commands/import.cpp" line="58"/>
         <source>Adds the entries of a file from another password manager, a browser or an export, all in one go.</source>
         <translation>一次性添加其他密码管理器、浏览器或导出文件中的条目。</translation>

@@ -418,7 +418,10 @@ private slots:
             QVERIFY(!QFile::exists(kept));
             struct stat st {};
             QCOMPARE(::stat(store.c_str(), &st), 0);
-            QCOMPARE(st.st_nlink, nlink_t(1));
+            // The one other name the store may have is this computer's own record of it, which is
+            // meant to follow every write.
+            const bool ownRecord = QFile::exists(dir.file(QStringLiteral("backups/this-computer/management.mdb")));
+            QCOMPARE(st.st_nlink, nlink_t(ownRecord ? 2 : 1));
         } else if (edge == QLatin1String("symlink")) {
             const QString link = dir.file(QStringLiteral("link.mdb"));
             QVERIFY(QFile::link(storeQ, link));

@@ -32,7 +32,7 @@ private slots:
             {"edit", {"edit", "alice", "1", "--note", "changed"}, "pw-a\n"},
             {"passwd", {"passwd", "alice"}, "pw-a\nnew\nnew\n"},
             {"useradd", {"useradd", "carol"}, "pw-c\npw-c\n"},
-            {"protect", {"protect", "alice"}, "pw-a\n"},
+            {"protect", {"protect", "alice"}, "pw-a\nnew-a\nnew-a\n"},
             {"import", {"import", "alice", "FILE"}, "pw-a\n"},
         };
         const struct {

@@ -135,7 +135,7 @@ private slots:
                   {QStringLiteral("--store"), QString::fromStdString(dir.storePath()), QStringLiteral("protect"),
                    QStringLiteral("张三")});
         QVERIFY(cli.waitForStarted());
-        cli.write("pw\n");
+        cli.write("pw\nnew\nnew\n");  // the current password, then the new one twice
         cli.closeWriteChannel();
         QVERIFY(cli.waitForFinished(60000));
         QCOMPARE(cli.exitCode(), 0);

@@ -282,9 +282,10 @@ private slots:
 
         const std::string data = bytes(home) + "/.local/share/vorbel";
         QCOMPARE(namesIn(bytes(app)), QList<QByteArray>{frontEnd.toUtf8()});
-        // vorbel-cli has no skin: the store alone.
+        // vorbel-cli has no skin: the store, and the backups folder where it keeps this computer's
+        // own record of the store from its first open.
         QCOMPARE(namesIn(data), frontEnd == kWindows ? (QList<QByteArray>{"SkinH_EL.dll", "management.mdb"})
-                                                     : (QList<QByteArray>{"management.mdb"}));
+                                                     : (QList<QByteArray>{"backups", "management.mdb"}));
         const struct stat folder = statOf(data);
         QCOMPARE(folder.st_mode & 07777, 0700u);
         QCOMPARE(folder.st_uid, uid);

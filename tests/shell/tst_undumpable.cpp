@@ -99,6 +99,12 @@ private slots:
             QCOMPARE(::chmod(QFile::encodeName(copy).constData(), 0755), 0);
             program = copy;
             owned << copy;
+            if (QFileInfo(copy).fileName() == QLatin1String("vorbel-cli")) {
+                // vorbel-cli asks for nothing without a store beside it.
+                const QString store = home.filePath(QStringLiteral("management.mdb"));
+                QVERIFY(QFile::copy(qEnvironmentVariable("VORBEL_BUILD_DIR") + QStringLiteral("/management.mdb"), store));
+                owned << store;
+            }
         }
         if (root) {
             for (const QString& p : owned)
