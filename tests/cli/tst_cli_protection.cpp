@@ -30,7 +30,9 @@ void fillStore(ProgramDir& dir, bool aliceProtected)
 
 QStringList bobLines(const QString& dump)
 {
-    return dump.split('\n').filter(QRegularExpression(QStringLiteral("bob")));
+    // bob's user row and his entry: a sealed text of alice's may hold "bob" by chance, but never
+    // a tab, so it never starts a field with it.
+    return dump.split('\n').filter(QRegularExpression(QStringLiteral("^bob\t|\tbob-")));
 }
 
 }  // namespace
