@@ -4,14 +4,13 @@
 #include "accounts/entry_ids.h"
 
 #include "accounts/internal.h"
+#include "accounts/sealing.h"
 
 #include <sodium.h>
 
 #include <algorithm>
 #include <charconv>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <numeric>
 #include <unordered_set>
@@ -23,18 +22,6 @@ using namespace internal;
 namespace {
 
 constexpr std::string_view kLabel = "vorbel entry identity 1";
-
-void ready()
-{
-    static const bool initialised = [] {
-        if (sodium_init() < 0) {
-            std::fputs("vorbel: libsodium could not start (no random source)\n", stderr);
-            std::abort();
-        }
-        return true;
-    }();
-    (void)initialised;
-}
 
 std::string hex(const unsigned char* bytes, std::size_t n)
 {
@@ -130,7 +117,7 @@ std::int64_t nowMs()
 
 Identity fresh()
 {
-    ready();
+    sodiumReady();
     unsigned char bytes[16];
     randombytes_buf(bytes, sizeof bytes);
     Identity id;
@@ -143,7 +130,7 @@ Identity fresh()
 std::string derivedUid(const std::string& user, const std::string& number, const std::string& account,
                        const std::string& password, const std::string& note, std::uint64_t occurrence)
 {
-    ready();
+    sodiumReady();
     crypto_generichash_state state;
     crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES);
     // Each field is preceded by its length, so no two lists of fields hash alike.

@@ -46,19 +46,6 @@ constexpr std::size_t kSaltBytes = crypto_pwhash_argon2id_SALTBYTES;
 
 static_assert(kDataKeyBytes == crypto_aead_xchacha20poly1305_ietf_KEYBYTES);
 
-void ready()
-{
-    static const bool initialised = [] {
-        if (sodium_init() < 0) {
-            // Without a random source nothing can be sealed safely.
-            std::fputs("vorbel: libsodium could not start (no random source)\n", stderr);
-            std::abort();
-        }
-        return true;
-    }();
-    (void)initialised;
-}
-
 bool costAllowed(PwhashCost cost)
 {
     return cost.ops >= crypto_pwhash_argon2id_OPSLIMIT_MIN && cost.memBytes >= crypto_pwhash_argon2id_MEMLIMIT_MIN
@@ -192,7 +179,7 @@ bool withinCap(PwhashCost cost)
 
 SecureBuffer::SecureBuffer(std::size_t size)
 {
-    ready();
+    sodiumReady();
     // One byte at least, so that every buffer has a valid address to write to and to wipe.
     data_ = static_cast<unsigned char*>(sodium_malloc(size == 0 ? 1 : size));
     if (!data_)
@@ -225,7 +212,7 @@ SecureBuffer& SecureBuffer::operator=(SecureBuffer&& other) noexcept
 
 std::string makeVerifier(std::string_view password, PwhashCost cost)
 {
-    ready();
+    sodiumReady();
     char text[crypto_pwhash_argon2id_STRBYTES];
     if (!costAllowed(cost)
         || crypto_pwhash_argon2id_str(text, password.data(), password.size(), cost.ops, cost.memBytes) != 0)
@@ -247,7 +234,7 @@ bool looksLikeVerifier(std::string_view text)
 
 VerifierCheck checkVerifier(std::string_view verifier, std::string_view password)
 {
-    ready();
+    sodiumReady();
     if (!looksLikeVerifier(verifier))
         return VerifierCheck::Malformed;
     char text[crypto_pwhash_argon2id_STRBYTES] = {};
@@ -280,7 +267,7 @@ unsigned long long tunedOps(std::size_t memBytes)
     const std::lock_guard lock(guard);
     if (const auto it = measured.find(memBytes); it != measured.end())
         return it->second;
-    ready();
+    sodiumReady();
     unsigned char salt[kSaltBytes] = {};
     // The thread's own CPU time: other programs busy on the computer at that moment do not make the
     // book cheaper to guess for good.
@@ -304,7 +291,7 @@ unsigned long long tunedOps(std::size_t memBytes)
 
 std::optional<BookSeal> sealBook(const DataKey& key, std::string_view user, std::string_view password, PwhashCost cost)
 {
-    ready();
+    sodiumReady();
     if (!costAllowed(cost))
         return std::nullopt;
     unsigned char salt[kSaltBytes];
@@ -345,7 +332,7 @@ bool DataKey::operator==(const DataKey& other) const
 
 std::string wrapDataKey(const DataKey& key, std::string_view password, PwhashCost cost)
 {
-    ready();
+    sodiumReady();
     if (!costAllowed(cost))
         return {};
     unsigned char salt[kSaltBytes];
@@ -375,7 +362,7 @@ std::optional<PwhashCost> wrappedCost(std::string_view wrapped)
 
 UnwrapResult unwrapDataKey(std::string_view wrapped, std::string_view password)
 {
-    ready();
+    sodiumReady();
     UnwrapResult result;
     const auto read = readCost(wrapped, kWrapPrefix, "$");
     if (!read)
@@ -410,7 +397,7 @@ UnwrapResult unwrapDataKey(std::string_view wrapped, std::string_view password)
 
 std::string keyCheck(const DataKey& key)
 {
-    ready();
+    sodiumReady();
     static constexpr std::string_view kLabel = "vorbel data key check v1";
     unsigned char check[16];
     crypto_generichash(check, sizeof check, reinterpret_cast<const unsigned char*>(kLabel.data()), kLabel.size(),
@@ -420,7 +407,7 @@ std::string keyCheck(const DataKey& key)
 
 OpenedBook openBook(std::string_view verifier, std::string_view wrapped, std::string_view password)
 {
-    ready();
+    sodiumReady();
     UnwrapResult unwrapped;
     VerifierCheck checked = VerifierCheck::Malformed;
     {
@@ -448,7 +435,7 @@ OpenedBook openBook(std::string_view verifier, std::string_view wrapped, std::st
 OpenedBook openSignIn(std::string_view user, std::string_view mark, std::string_view wrapped,
                       std::string_view password, PwhashCost floor)
 {
-    ready();
+    sodiumReady();
     OpenedBook book;
     // An earlier build's book: its own two derivations, under the same cap.
     if (mark.substr(0, kMarkPrefix.size()) != kMarkPrefix)
@@ -494,7 +481,7 @@ OpenedBook openSignIn(std::string_view user, std::string_view mark, std::string_
 
 std::string sealCell(const DataKey& key, std::string_view entry, Column column, std::string_view plain)
 {
-    ready();
+    sodiumReady();
     const auto context = cellContext(entry, column);
     std::vector<unsigned char>& sealed = scratch();
     sealed.resize(kNonceBytes + plain.size() + kTagBytes);
@@ -512,7 +499,7 @@ std::string sealCell(const DataKey& key, std::string_view entry, Column column, 
 std::string sealCell(const DataKey& key, std::string_view user, std::string_view entry, Column column,
                      std::string_view plain)
 {
-    ready();
+    sodiumReady();
     const auto context = cell2Context(user, entry, column);
     // A text's length shows only to the next step of 32 bytes (always one byte of padding at least).
     const std::size_t padded = (plain.size() / kPadStep + 1) * kPadStep;
@@ -562,7 +549,7 @@ std::optional<std::size_t> openedSizeBound(std::string_view sealed)
 std::optional<std::size_t> openCell(const DataKey& key, std::string_view entry, Column column, std::string_view sealed,
                                     unsigned char* out)
 {
-    ready();
+    sodiumReady();
     const auto bound = openedSizeBound(sealed);
     if (!bound)
         return std::nullopt;
@@ -586,7 +573,7 @@ std::optional<std::size_t> openCell(const DataKey& key, std::string_view user, s
 {
     if (isOldSealed(sealed))
         return openCell(key, entry, column, sealed, out);
-    ready();
+    sodiumReady();
     const auto bound = openedSizeBound(sealed);
     if (!bound)
         return std::nullopt;
@@ -675,6 +662,19 @@ std::string_view OpenedTexts::operator[](std::size_t i) const
 {
     const auto [offset, length] = spans_.at(i);
     return {reinterpret_cast<const char*>(buffer_.data()) + offset, length};
+}
+
+void sodiumReady()
+{
+    static const bool initialised = [] {
+        if (sodium_init() < 0) {
+            // Without a random source nothing can be sealed safely.
+            std::fputs("vorbel: libsodium could not start (no random source)\n", stderr);
+            std::abort();
+        }
+        return true;
+    }();
+    (void)initialised;
 }
 
 }  // namespace accounts

@@ -63,6 +63,10 @@ bool withinCap(PwhashCost cost);
 // The least Argon2id accepts: for test fixtures that sign in many times, never for real books.
 extern const PwhashCost kLeastCost;
 
+// libsodium started, once per process; ends the program when it cannot start (no random source),
+// since nothing can then be sealed or given a random identity safely.
+void sodiumReady();
+
 // --- the verifier in the user directory ---
 
 // Empty when memory for the derivation could not be had.
