@@ -7,12 +7,17 @@
 #include "accounts/entry_ids.h"
 #include "accounts/internal.h"
 #include "accounts/protection.h"
+#include "accounts/sealing.h"
 #include "accounts/keyring.h"
 #include "accounts/merge.h"
 
 #include "store/ascii.h"
 
+#include <sodium.h>
+
+#include <array>
 #include <charconv>
+#include <cstring>
 #include <unordered_set>
 #include <functional>
 #include <optional>
@@ -625,91 +630,198 @@ Outcome deleteAllEntries(store::Connection& c, const std::string& user)
 
 namespace {
 
-// The three texts as one key, lengths first, so that no two triples share it.
-std::string tripleKey(std::string_view account, std::string_view password, std::string_view note)
+// The three texts as one key: a 128-bit digest of them, lengths first so that no two triples
+// share the input. Held for every entry of a book of millions, so small; two different triples
+// meeting by chance is far less likely than any fault of the disk.
+struct TripleKey {
+    std::array<unsigned char, 16> bytes;
+    bool operator==(const TripleKey&) const = default;
+};
+
+struct TripleKeyHash {
+    std::size_t operator()(const TripleKey& k) const
+    {
+        std::size_t h;
+        std::memcpy(&h, k.bytes.data(), sizeof h);
+        return h;
+    }
+};
+
+TripleKey tripleKey(std::string_view account, std::string_view password, std::string_view note)
 {
-    std::string key = std::to_string(account.size()) + ',' + std::to_string(password.size()) + ',';
-    key.append(account).append(password).append(note);
+    crypto_generichash_state state;
+    crypto_generichash_init(&state, nullptr, 0, 16);
+    for (std::string_view text : {account, password, note}) {
+        unsigned char length[8];
+        for (int i = 0; i < 8; ++i)
+            length[i] = static_cast<unsigned char>(static_cast<std::uint64_t>(text.size()) >> (8 * i));
+        crypto_generichash_update(&state, length, sizeof length);
+        crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    }
+    TripleKey key;
+    crypto_generichash_final(&state, key.bytes.data(), key.bytes.size());
     return key;
 }
 
 }  // namespace
 
-Imported importEntries(store::Connection& c, const std::string& user, const std::vector<NewEntry>& entries,
-                       bool dryRun, const std::function<void(std::size_t)>& progress)
-{
-    Imported out;
-    const auto failed = [&](Outcome o) {
-        out = Imported{};
-        out.outcome = o;
-        return out;
-    };
-    // A secure note from another manager comes in without a password; nothing comes in without
-    // an account.
-    for (const NewEntry& e : entries)
-        if (e.account.empty())
-            return failed(Outcome::EmptyName);
+struct Importer::State {
+    store::Connection& c;
+    std::string user;
+    bool dryRun;
     // Under the write lock from the first read: the book compared against and the numbers given
     // are the ones the inserts meet. A dry run changes nothing and takes no write lock, so it
     // also runs on a store that can only be read.
     std::optional<Transaction> t;
-    if (!dryRun) {
-        t.emplace(c);
-        if (!t->begun())
-            return failed(writeFailure(c));
+    std::unordered_set<TripleKey, TripleKeyHash> held;
+    BookKey book;
+    std::string number;  // the number the entry added last took
+    Imported out;
+    std::size_t done = 0;
+
+    State(store::Connection& c, const std::string& user, bool dryRun) : c(c), user(user), dryRun(dryRun) {}
+
+    Outcome failed(Outcome o)
+    {
+        out = Imported{};
+        out.outcome = o;
+        t.reset();
+        return o;
     }
-    struct Held : EntryReader {
-        std::unordered_set<std::string> keys;
-        void reserve(std::size_t rows, std::size_t) override { keys.reserve(rows); }
-        void row(const EntryView& e) override { keys.insert(tripleKey(e.account, e.password, e.note)); }
-    } held;
-    if (const Outcome listed = listEntries(c, user, held); listed != Outcome::Done)
-        return failed(listed);
-    // A protected book takes its new entries sealed, as addEntry gives them.
-    const BookKey book = bookKey(c, user);
-    if (book.outcome != Outcome::Done)
-        return failed(book.outcome);
-    const DataKey* key = book.key;
-    const store::Result largest = c.query(store::sql::nextId(user));
-    if (largest.isFailure())
-        return failed(readFailure(c));
-    std::string number = store::readAsText(largest.read("ID"));
-    if (!dryRun)
-        if (const Outcome o = entry_ids::adopt(c, user); o != Outcome::Done)
-            return failed(o);
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const NewEntry& e = entries[i];
-        if (!held.keys.insert(tripleKey(e.account, e.password, e.note)).second) {
-            ++out.alreadyThere;
-        } else {
-            // The windows' rule, from the number the previous entry took.
-            const store::NextNumber next = store::nextNumber(number);
-            if (!next.fits)
-                return failed(Outcome::NumbersUsedUp);
-            number = next.text;
-            if (!dryRun) {
-                entry_ids::Identity id = entry_ids::fresh();
-                id.number = number;
-                const store::ExecResult done = c.execute(
-                    key == nullptr ? store::sql::entryInsert(user, number, e.account, e.password, e.note)
-                                   : store::sql::entryInsert(user, number, sealCell(*key, user, number, Column::Account, e.account),
-                                                             sealCell(*key, user, number, Column::Password, e.password),
-                                                             sealCell(*key, user, number, Column::Note, e.note)));
-                if (!done.ok || done.changes != 1)
-                    return failed(writeFailure(c));
-                if (const Outcome o = entry_ids::recordAdd(c, user, id); o != Outcome::Done)
-                    return failed(o);
-            }
-            if (out.added++ == 0)
-                out.firstNumber = number;
-            out.lastNumber = number;
+
+    Outcome start()
+    {
+        sodiumReady();
+        if (!dryRun) {
+            t.emplace(c);
+            if (!t->begun())
+                return failed(writeFailure(c));
         }
-        if (progress)
-            progress(i + 1);
+        struct Held : EntryReader {
+            std::unordered_set<TripleKey, TripleKeyHash>& keys;
+            explicit Held(std::unordered_set<TripleKey, TripleKeyHash>& keys) : keys(keys) {}
+            void reserve(std::size_t rows, std::size_t) override { keys.reserve(rows); }
+            void row(const EntryView& e) override { keys.insert(tripleKey(e.account, e.password, e.note)); }
+        } reader(held);
+        if (const Outcome listed = listEntries(c, user, reader); listed != Outcome::Done)
+            return failed(listed);
+        // A protected book takes its new entries sealed, as addEntry gives them.
+        book = bookKey(c, user);
+        if (book.outcome != Outcome::Done)
+            return failed(book.outcome);
+        const store::Result largest = c.query(store::sql::nextId(user));
+        if (largest.isFailure())
+            return failed(readFailure(c));
+        number = store::readAsText(largest.read("ID"));
+        if (!dryRun) {
+            if (const Outcome o = entry_ids::adopt(c, user); o != Outcome::Done)
+                return failed(o);
+            if (const Outcome o = entry_ids::prepareAdds(c); o != Outcome::Done)
+                return failed(o);
+        }
+        return Outcome::Done;
     }
-    if (!dryRun && !t->commit())
-        return failed(writeFailure(c));
-    return out;
+
+    // One statement prepared once for all the inserts: the store's parse of a statement costs
+    // more than the insert itself.
+    Outcome insert(const NewEntry& e)
+    {
+        const DataKey* key = book.key;
+        entry_ids::Identity id = entry_ids::fresh();
+        id.number = number;
+        const std::string insert = store::sql::entryInsertBound(user);
+        const store::ExecResult done =
+            key == nullptr ? c.execute(insert, {number, e.account, e.password, e.note})
+                           : c.execute(insert, {number, sealCell(*key, user, number, Column::Account, e.account),
+                                                sealCell(*key, user, number, Column::Password, e.password),
+                                                sealCell(*key, user, number, Column::Note, e.note)});
+        if (!done.ok || done.changes != 1)
+            return writeFailure(c);
+        return entry_ids::recordAddPrepared(c, user, id);
+    }
+
+    Outcome add(const NewEntry& e)
+    {
+        // A secure note from another manager comes in without a password; nothing comes in
+        // without an account.
+        if (e.account.empty())
+            return failed(Outcome::EmptyName);
+        ++done;
+        if (!held.insert(tripleKey(e.account, e.password, e.note)).second) {
+            ++out.alreadyThere;
+            return Outcome::Done;
+        }
+        // The windows' rule, from the number the previous entry took.
+        const store::NextNumber next = store::nextNumber(number);
+        if (!next.fits)
+            return failed(Outcome::NumbersUsedUp);
+        number = next.text;
+        if (!dryRun)
+            if (const Outcome o = insert(e); o != Outcome::Done)
+                return failed(o);
+        if (out.added++ == 0)
+            out.firstNumber = number;
+        out.lastNumber = number;
+        return Outcome::Done;
+    }
+};
+
+Importer::Importer(store::Connection& c, const std::string& user, bool dryRun)
+    : s_(std::make_unique<State>(c, user, dryRun))
+{
+    s_->start();
+}
+
+Importer::~Importer() = default;
+
+Outcome Importer::outcome() const
+{
+    return s_->out.outcome;
+}
+
+Outcome Importer::add(const NewEntry& entry)
+{
+    if (s_->out.outcome == Outcome::Done)
+        s_->add(entry);
+    return s_->out.outcome;
+}
+
+Outcome Importer::add(const std::vector<NewEntry>& batch)
+{
+    for (const NewEntry& e : batch)
+        if (add(e) != Outcome::Done)
+            break;
+    return s_->out.outcome;
+}
+
+std::size_t Importer::done() const
+{
+    return s_->done;
+}
+
+Imported Importer::finish()
+{
+    if (s_->out.outcome == Outcome::Done && !s_->dryRun && !s_->t->commit())
+        s_->failed(writeFailure(s_->c));
+    s_->t.reset();
+    return s_->out;
+}
+
+Imported importEntries(store::Connection& c, const std::string& user, const std::vector<NewEntry>& entries,
+                       bool dryRun, const std::function<void(std::size_t)>& progress)
+{
+    // An entry without an account is refused before the store is touched.
+    for (const NewEntry& e : entries)
+        if (e.account.empty()) {
+            Imported out;
+            out.outcome = Outcome::EmptyName;
+            return out;
+        }
+    Importer importer(c, user, dryRun);
+    for (std::size_t i = 0; i < entries.size() && importer.outcome() == Outcome::Done; ++i)
+        if (importer.add(entries[i]) == Outcome::Done && progress)
+            progress(i + 1);
+    return importer.finish();
 }
 
 }  // namespace accounts

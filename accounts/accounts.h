@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -202,5 +203,27 @@ struct Imported {
 };
 Imported importEntries(store::Connection& c, const std::string& user, const std::vector<NewEntry>& entries,
                        bool dryRun = false, const std::function<void(std::size_t done)>& progress = {});
+
+// The same import fed in batches, so that a file of any size is never held whole: the write lock
+// and the book's reads come first (outcome() tells whether they worked), then add() takes each
+// batch in order, then finish() commits. Nothing is added unless finish() answers Done; an
+// Importer dropped before that adds nothing. After a failure every later call answers it.
+class Importer {
+public:
+    Importer(store::Connection& c, const std::string& user, bool dryRun = false);
+    ~Importer();
+    Importer(const Importer&) = delete;
+    Importer& operator=(const Importer&) = delete;
+
+    Outcome outcome() const;
+    Outcome add(const NewEntry& entry);
+    Outcome add(const std::vector<NewEntry>& batch);
+    std::size_t done() const;  // entries taken so far, added or already there
+    Imported finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
+};
 
 }  // namespace accounts

@@ -324,6 +324,20 @@ Outcome recordAdd(store::Connection& c, const std::string& user, const Identity&
     return run(c, store::sql::entryIdInsert(user, id.number, false, id.uid, id.version, id.changed));
 }
 
+Outcome prepareAdds(store::Connection& c)
+{
+    return ensureTable(c);
+}
+
+Outcome recordAddPrepared(store::Connection& c, const std::string& user, const Identity& id)
+{
+    if (!c.execute(store::sql::entryIdsDeleteBound(), {id.changed, user, id.number}).ok)
+        return writeFailure(c);
+    if (!c.execute(store::sql::entryIdInsertBound(), {user, id.number, id.uid, id.version, id.changed}).ok)
+        return writeFailure(c);
+    return Outcome::Done;
+}
+
 Versions nextVersions(store::Connection& c, const std::string& user, const std::string& number, std::size_t rows)
 {
     Versions out;

@@ -85,6 +85,10 @@ Outcome adopt(store::Connection& c, const std::string& user, Adoption how = Adop
 // Records an added entry (id.number set, usually from fresh()). A live row left under that number
 // (its entry removed outside the program) becomes a tombstone first.
 Outcome recordAdd(store::Connection& c, const std::string& user, const Identity& id);
+// The same for many entries in one transaction (an import): prepareAdds() once, which makes the
+// table, then recordAddPrepared() for each, whose statements are prepared once.
+Outcome prepareAdds(store::Connection& c);
+Outcome recordAddPrepared(store::Connection& c, const std::string& user, const Identity& id);
 
 // The identities the entry under `number` will have once changed: version + 1, changed now, one per
 // row under the number (`rows`: how many rows the entry table holds under it, which the caller has

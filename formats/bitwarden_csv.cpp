@@ -31,9 +31,9 @@ QString notALogin(const QString& type)
 
 } // namespace
 
-Reading readBitwardenCsv(const QByteArray& bytes)
+Reading readBitwardenCsv(QIODevice& in, const Take& take)
 {
-    CsvRecords csv(bytes);
+    CsvRecords csv(in, take);
     int at[11];
     for (int i = 0; i < 11; ++i)
         at[i] = csv.column({kHeader[i]});

@@ -39,22 +39,13 @@ void addFields(std::vector<QString>& parts, const QJsonObject& item)
 
 } // namespace
 
-Reading readBitwardenJson(const QByteArray& bytes, const Options& options)
+Reading readBitwardenJson(QIODevice& in, const Options& options, const Take& take)
 {
     Reading r;
-    const QJsonDocument doc = readJsonFile(bytes, r);
-    if (!r.ok())
-        return r;
-    const QJsonObject root = doc.object();
-    if (root.value(u"encrypted").toBool()) {
-        r.fail(0, QCoreApplication::translate("formats", "the file is an encrypted Bitwarden export; export it unencrypted"));
-        return r;
-    }
-    if (!root.value(u"items").isArray()) {
-        r.fail(0, QCoreApplication::translate("formats", "not a Bitwarden export (no items array)"));
-        return r;
-    }
-    for (const QJsonValue& v : root.value(u"items").toArray()) {
+    r.take = take;
+    // The items are taken as they are read; the rest of the file says at its end whether they
+    // were an export's (a failed reading gives nothing, the items taken included).
+    const QJsonDocument doc = readJsonStream(in, QStringLiteral("items"), [&](const QJsonValue& v) {
         const QJsonObject item = v.toObject();
         const int type = jsonInt(item.value(u"type"));
         const QString name = jsonText(item.value(u"name"));
@@ -62,7 +53,7 @@ Reading readBitwardenJson(const QByteArray& bytes, const Options& options)
             std::vector<QString> parts{jsonText(item.value(u"notes"))};
             addFields(parts, item);
             r.addNote({QString(), QString(), joinNote(parts)}, name);
-            continue;
+            return;
         }
         if (type == 3 && options.includeCards) {
             const QJsonObject card = item.value(u"card").toObject();
@@ -75,11 +66,11 @@ Reading readBitwardenJson(const QByteArray& bytes, const Options& options)
                                        fieldLine(QStringLiteral("Security code"), jsonText(card.value(u"code")))};
             addFields(parts, item);
             r.add({name, jsonText(card.value(u"number")), joinNote(parts)}, {name, {}});
-            continue;
+            return;
         }
         if (type != 1) {
             r.skip(notALogin(type), name);
-            continue;
+            return;
         }
         const QJsonObject login = item.value(u"login").toObject();
         std::vector<QString> parts{name};
@@ -93,6 +84,17 @@ Reading readBitwardenJson(const QByteArray& bytes, const Options& options)
         addFields(parts, item);
         parts.push_back(fieldLine(QStringLiteral("TOTP"), jsonText(login.value(u"totp"))));
         r.add({jsonText(login.value(u"username")), jsonText(login.value(u"password")), joinNote(parts)}, {name, address});
+    }, r);
+    if (!r.ok())
+        return r;
+    const QJsonObject root = doc.object();
+    if (root.value(u"encrypted").toBool()) {
+        r.fail(0, QCoreApplication::translate("formats", "the file is an encrypted Bitwarden export; export it unencrypted"));
+        return r;
+    }
+    if (!root.value(u"items").isArray()) {
+        r.fail(0, QCoreApplication::translate("formats", "not a Bitwarden export (no items array)"));
+        return r;
     }
     return r;
 }

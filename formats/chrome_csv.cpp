@@ -8,9 +8,9 @@
 
 namespace formats {
 
-Reading readChromeCsv(const QByteArray& bytes)
+Reading readChromeCsv(QIODevice& in, const Take& take)
 {
-    CsvRecords csv(bytes);
+    CsvRecords csv(in, take);
     const int name = csv.column({QStringLiteral("name")});
     const int url = csv.column({QStringLiteral("url")});
     const int user = csv.column({QStringLiteral("username")});

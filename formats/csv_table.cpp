@@ -7,92 +7,134 @@
 
 #include <csv.h>
 
+#include <QBuffer>
+
+#include <deque>
 #include <functional>
 
 namespace formats {
+
+struct CsvFault {
+    QString error;
+    int line = 0;
+};
 
 namespace {
 
 // libcsv's state before a row's first character (its ROW_NOT_BEGUN).
 constexpr int kRowNotBegun = 0;
 
-// Takes each row as it is read; false stops the reading.
-using RowSink = std::function<bool(CsvRow&&)>;
-
-struct Parse {
-    const RowSink* sink;
-    QStringList fields;
-    int line = 0;       // the line being fed
-    int rowLine = 0;    // where the row under way began
-    int fieldsEnded = 0; // fields ended while feeding the current line
-    bool stopped = false;
-};
-
-struct Fault {
-    QString error;
-    int line = 0;
-};
-
 int noSpace(unsigned char)
 {
     return 0;
 }
 
-void onField(void* s, size_t len, void* data)
-{
-    auto* p = static_cast<Parse*>(data);
-    p->fields.append(QString::fromUtf8(static_cast<const char*>(s), qsizetype(len)));
-    ++p->fieldsEnded;
-}
+} // namespace
 
-void onRow(int, void* data)
-{
-    auto* p = static_cast<Parse*>(data);
-    if (!p->stopped && !(*p->sink)(CsvRow{p->rowLine, std::move(p->fields)}))
-        p->stopped = true;
-    p->fields = {};
-}
+// libcsv fed a line at a time from the device, so that every row and error knows its line; the
+// rows it ends wait in `ready` to be taken one by one.
+class CsvStream {
+public:
+    explicit CsvStream(QIODevice& in) : in_(in)
+    {
+        csv_init(&parser_, CSV_STRICT | CSV_STRICT_FINI);
+        // Spaces and tabs are data: a password may start or end with one.
+        csv_set_space_func(&parser_, noSpace);
+    }
+    ~CsvStream() { csv_free(&parser_); }
+    CsvStream(const CsvStream&) = delete;
+    CsvStream& operator=(const CsvStream&) = delete;
 
-// Reads the UTF-8 text row by row into `sink`, keeping nothing; the fault met first, if any.
-Fault parseCsv(const QByteArray& utf8, const RowSink& sink)
-{
-    Fault fault;
-    csv_parser parser;
-    csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI);
-    // Spaces and tabs are data: a password may start or end with one.
-    csv_set_space_func(&parser, noSpace);
-    Parse p{&sink, {}, 0, 0, 0, false};
+    // The next row; false at the end or at the first fault (`fault`).
+    bool next(CsvRow& row)
+    {
+        while (ready_.empty() && !ended_)
+            feedLine();
+        if (ready_.empty())
+            return false;
+        row = std::move(ready_.front());
+        ready_.pop_front();
+        return true;
+    }
 
-    qsizetype at = 0;
-    int quoteLine = 0; // where the quoted field still open at a line's end began
-    // Fed a line at a time, so that every row and error knows its line.
-    while (at < utf8.size() && !p.stopped) {
-        qsizetype end = utf8.indexOf('\n', at);
-        end = end < 0 ? utf8.size() : end + 1;
-        ++p.line;
-        const bool rowWasOpen = parser.pstate != kRowNotBegun;
-        if (!rowWasOpen)
-            p.rowLine = p.line;
-        p.fieldsEnded = 0;
-        const size_t len = size_t(end - at);
-        if (csv_parse(&parser, utf8.constData() + at, len, onField, onRow, &p) != len) {
-            fault.error = QCoreApplication::translate("formats", "a quote inside a field that is not quoted, or text after a closing quote");
-            fault.line = p.line;
-            break;
+    CsvFault fault;
+
+private:
+    static void onField(void* s, size_t len, void* data)
+    {
+        auto* p = static_cast<CsvStream*>(data);
+        p->fields_.append(QString::fromUtf8(static_cast<const char*>(s), qsizetype(len)));
+        ++p->fieldsEnded_;
+    }
+
+    static void onRow(int, void* data)
+    {
+        auto* p = static_cast<CsvStream*>(data);
+        p->ready_.push_back(CsvRow{p->rowLine_, std::move(p->fields_)});
+        p->fields_ = {};
+    }
+
+    void feedLine()
+    {
+        qsizetype end = buf_.indexOf('\n', at_);
+        while (end < 0 && !inEnded_) {
+            if (at_ > 0) {
+                buf_.remove(0, at_);
+                at_ = 0;
+            }
+            const qsizetype searched = buf_.size();
+            const QByteArray more = in_.read(64 * 1024);
+            inEnded_ = more.isEmpty();
+            buf_ += more;
+            end = buf_.indexOf('\n', searched);
         }
-        if (parser.pstate != kRowNotBegun && (!rowWasOpen || p.fieldsEnded > 0 || quoteLine == 0))
-            quoteLine = p.line;
-        if (parser.pstate == kRowNotBegun)
-            quoteLine = 0;
-        at = end;
+        end = end < 0 ? buf_.size() : end + 1;
+        if (end == at_) {
+            finish();
+            return;
+        }
+        ++line_;
+        const bool rowWasOpen = parser_.pstate != kRowNotBegun;
+        if (!rowWasOpen)
+            rowLine_ = line_;
+        fieldsEnded_ = 0;
+        const size_t len = size_t(end - at_);
+        if (csv_parse(&parser_, buf_.constData() + at_, len, onField, onRow, this) != len) {
+            fault.error = QCoreApplication::translate("formats", "a quote inside a field that is not quoted, or text after a closing quote");
+            fault.line = line_;
+            ended_ = true;
+            return;
+        }
+        if (parser_.pstate != kRowNotBegun && (!rowWasOpen || fieldsEnded_ > 0 || quoteLine_ == 0))
+            quoteLine_ = line_;
+        if (parser_.pstate == kRowNotBegun)
+            quoteLine_ = 0;
+        at_ = end;
     }
-    if (fault.error.isEmpty() && !p.stopped && csv_fini(&parser, onField, onRow, &p) != 0) {
-        fault.error = QCoreApplication::translate("formats", "a quoted field is never closed (its closing quote is missing)");
-        fault.line = quoteLine > 0 ? quoteLine : p.rowLine;
+
+    void finish()
+    {
+        ended_ = true;
+        if (csv_fini(&parser_, onField, onRow, this) != 0) {
+            fault.error = QCoreApplication::translate("formats", "a quoted field is never closed (its closing quote is missing)");
+            fault.line = quoteLine_ > 0 ? quoteLine_ : rowLine_;
+        }
     }
-    csv_free(&parser);
-    return fault;
-}
+
+    QIODevice& in_;
+    csv_parser parser_;
+    QByteArray buf_;
+    qsizetype at_ = 0;
+    bool inEnded_ = false, ended_ = false;
+    std::deque<CsvRow> ready_;
+    QStringList fields_;
+    int line_ = 0;        // the line being fed
+    int rowLine_ = 0;     // where the row under way began
+    int fieldsEnded_ = 0; // fields ended while feeding the current line
+    int quoteLine_ = 0;   // where the quoted field still open at a line's end began
+};
+
+namespace {
 
 QString widthFault(const CsvRow& row, qsizetype width)
 {
@@ -109,20 +151,22 @@ QString emptyFile()
 CsvTable readCsv(const QString& text, int maxRows)
 {
     CsvTable table;
-    const RowSink keep = [&](CsvRow&& row) {
+    QByteArray utf8 = text.toUtf8();
+    QBuffer in(&utf8);
+    in.open(QIODevice::ReadOnly);
+    CsvStream stream(in);
+    CsvRow row;
+    while ((maxRows <= 0 || int(table.rows.size()) < maxRows) && stream.next(row))
         table.rows.push_back(std::move(row));
-        return maxRows <= 0 || int(table.rows.size()) < maxRows;
-    };
-    const Fault fault = parseCsv(text.toUtf8(), keep);
-    table.error = fault.error;
-    table.line = fault.line;
+    table.error = stream.fault.error;
+    table.line = stream.fault.line;
 
     if (table.error.isEmpty() && maxRows <= 0 && !table.rows.empty()) {
         const qsizetype width = table.rows.front().fields.size();
-        for (const CsvRow& row : table.rows)
-            if (row.fields.size() != width) {
-                table.error = widthFault(row, width);
-                table.line = row.line;
+        for (const CsvRow& r : table.rows)
+            if (r.fields.size() != width) {
+                table.error = widthFault(r, width);
+                table.line = r.line;
                 break;
             }
     }
@@ -170,27 +214,19 @@ QString csvField(const QString& value, bool always)
     return u'"' + out + u'"';
 }
 
-CsvRecords::CsvRecords(const QByteArray& bytes)
+CsvRecords::CsvRecords(QIODevice& in, const Take& take) : stream_(std::make_unique<CsvStream>(in))
 {
-    {
-        const Text t = decode(bytes);
-        if (!t.error.isEmpty()) {
-            reading.fail(t.line, t.error);
-            return;
-        }
-        utf8_ = t.text.toUtf8();
-    } // the decoded text goes now: the rows are read from the UTF-8 copy
-    bool found = false;
-    const RowSink first = [&](CsvRow&& row) {
+    reading.take = take;
+    CsvRow row;
+    if (stream_->next(row))
         header = std::move(row.fields);
-        found = true;
-        return false;
-    };
-    if (const Fault fault = parseCsv(utf8_, first); !fault.error.isEmpty())
-        reading.fail(fault.line, fault.error);
-    else if (!found)
+    else if (!stream_->fault.error.isEmpty())
+        reading.fail(stream_->fault.line, stream_->fault.error);
+    else
         reading.fail(1, emptyFile());
 }
+
+CsvRecords::~CsvRecords() = default;
 
 int CsvRecords::column(const QStringList& names) const
 {
@@ -211,28 +247,16 @@ bool CsvRecords::require(std::initializer_list<int> columns, const QString& why)
 
 void CsvRecords::each(const std::function<void(const CsvRow&)>& take)
 {
-    if (!reading.ok())
-        return;
-    bool atHeader = true;
-    Fault wrongWidth;
-    const RowSink sink = [&](CsvRow&& row) {
-        if (atHeader) {
-            atHeader = false;
-            return true;
-        }
+    CsvRow row;
+    while (reading.ok() && stream_->next(row)) {
         if (row.fields.size() != header.size()) {
-            wrongWidth = {widthFault(row, header.size()), row.line};
-            return false;
+            reading.fail(row.line, widthFault(row, header.size()));
+            return;
         }
         take(row);
-        return reading.ok();
-    };
-    const Fault fault = parseCsv(utf8_, sink);
-    utf8_ = {};
-    if (!wrongWidth.error.isEmpty())
-        reading.fail(wrongWidth.line, wrongWidth.error);
-    else if (!fault.error.isEmpty() && reading.ok())
-        reading.fail(fault.line, fault.error);
+    }
+    if (!stream_->fault.error.isEmpty() && reading.ok())
+        reading.fail(stream_->fault.line, stream_->fault.error);
 }
 
 QString fieldOf(const CsvRow& row, int column)

@@ -5,11 +5,13 @@
 #include "formats/record.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 namespace formats {
@@ -45,11 +47,15 @@ QString csvField(const QString& value, bool always);
 // What every CSV reader starts with: the file's header, its fault failing the reading. A reader
 // finds its columns, requires the ones it cannot do without, then takes the rows one by one as
 // they are read: the table is never held whole.
+class CsvStream;
+
 struct CsvRecords {
     QStringList header;
     Reading reading;
 
-    explicit CsvRecords(const QByteArray& bytes);
+    // The text as UTF-8; the records the reading keeps go to `take`.
+    CsvRecords(QIODevice& in, const Take& take);
+    ~CsvRecords();
     // The header's column named one of `names`, or -1 (also when the file could not be read).
     int column(const QStringList& names) const;
     // False, failing the reading at the header with `why`, when one of the columns is missing; false
@@ -61,7 +67,7 @@ struct CsvRecords {
     void each(const std::function<void(const CsvRow&)>& take);
 
 private:
-    QByteArray utf8_;
+    std::unique_ptr<CsvStream> stream_;
 };
 
 // The row's field in a column, empty for a column the header lacks (-1).

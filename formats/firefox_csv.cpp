@@ -8,9 +8,9 @@
 
 namespace formats {
 
-Reading readFirefoxCsv(const QByteArray& bytes)
+Reading readFirefoxCsv(QIODevice& in, const Take& take)
 {
-    CsvRecords csv(bytes);
+    CsvRecords csv(in, take);
     const int url = csv.column({QStringLiteral("url")});
     const int user = csv.column({QStringLiteral("username")});
     const int password = csv.column({QStringLiteral("password")});

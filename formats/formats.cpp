@@ -3,7 +3,10 @@
 
 #include "formats/csv_table.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+
+#include <limits>
 
 namespace formats {
 
@@ -82,36 +85,64 @@ std::optional<Format> detect(const QByteArray& bytes)
     return csvFormat(head.rows.front().fields);
 }
 
-Reading read(const QByteArray& bytes, std::optional<Format> format, const Options& options)
+Reading read(Input& in, std::optional<Format> format, const Options& options, const Take& take)
 {
-    if (!format)
-        format = detect(bytes);
+    if (!format) {
+        QByteArray start = in.peekStart();
+        // Cut at a character's end when the file goes on.
+        if (!in.ended()) {
+            qsizetype end = start.size();
+            while (end > 0 && (uchar(start[end - 1]) & 0xC0) == 0x80)
+                --end;
+            if (end > 0 && uchar(start[end - 1]) >= 0xC0)
+                --end;
+            start.truncate(end);
+        }
+        format = detect(start);
+    }
     if (!format) {
         Reading r;
-        const Text t = decode(bytes);
-        r.fail(t.line, t.error.isEmpty() ? QCoreApplication::translate("formats", "not a file of a known format")
-                                         : t.error);
+        // What is wrong with the text, when something is, says more.
+        while (!in.read(64 * 1024).isEmpty()) {
+        }
+        r.fail(in.line, in.error.isEmpty() ? QCoreApplication::translate("formats", "not a file of a known format") : in.error);
         return r;
     }
     switch (*format) {
     case Format::Csv:
-        return readOwnCsv(bytes);
+        return readOwnCsv(in, take);
     case Format::KeepassxcCsv:
-        return readKeepassxcCsv(bytes);
+        return readKeepassxcCsv(in, take);
     case Format::KeepassXml:
-        return readKeepassXml(bytes);
+        return readKeepassXml(in, take);
     case Format::BitwardenCsv:
-        return readBitwardenCsv(bytes);
+        return readBitwardenCsv(in, take);
     case Format::BitwardenJson:
-        return readBitwardenJson(bytes, options);
+        return readBitwardenJson(in, options, take);
     case Format::ChromeCsv:
-        return readChromeCsv(bytes);
+        return readChromeCsv(in, take);
     case Format::FirefoxCsv:
-        return readFirefoxCsv(bytes);
+        return readFirefoxCsv(in, take);
     case Format::Json:
-        return readJson(bytes);
+        return readJson(in, take);
     }
     return {};
+}
+
+Reading read(const QByteArray& bytes, std::optional<Format> format, const Options& options)
+{
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    Input in(buffer, std::numeric_limits<qint64>::max());
+    if (format ? *format == Format::KeepassXml : detect(in.head()) == Format::KeepassXml)
+        in.startRaw();
+    else
+        in.start(std::nullopt);
+    Reading r = read(in, format, options, {});
+    if (!in.error.isEmpty())
+        r.fail(in.line, in.error);
+    return r;
 }
 
 } // namespace formats

@@ -4,6 +4,7 @@
 // format from its header or structure, and the names the command line uses.
 #pragma once
 
+#include "formats/input.h"
 #include "formats/record.h"
 #include "formats/text.h"
 
@@ -31,15 +32,22 @@ std::optional<Format> detect(const QByteArray& bytes);
 // could not be read whole; then it gives no records.
 Reading read(const QByteArray& bytes, std::optional<Format> format = std::nullopt, const Options& options = {});
 
-// The readers, one per format.
-Reading readOwnCsv(const QByteArray& bytes); // also any CSV whose header names its columns
-Reading readKeepassxcCsv(const QByteArray& bytes);
+// The same from a file read a piece at a time: `in` started as its format needs (startRaw for
+// XML, which names its own encoding, start otherwise), the format told from the text when not
+// given. Each record goes to `take` as it is read; a failed reading, or an `in` that stopped with
+// an error, means nothing taken is to be used.
+Reading read(Input& in, std::optional<Format> format, const Options& options, const Take& take);
+
+// The readers, one per format, on the text as UTF-8 (XML: the bytes as they are).
+Reading readOwnCsv(QIODevice& in, const Take& take); // also any CSV whose header names its columns
+Reading readKeepassxcCsv(QIODevice& in, const Take& take);
+Reading readKeepassXml(QIODevice& in, const Take& take);
 Reading readKeepassXml(const QByteArray& bytes);
-Reading readBitwardenCsv(const QByteArray& bytes);
-Reading readBitwardenJson(const QByteArray& bytes, const Options& options = {});
-Reading readChromeCsv(const QByteArray& bytes);
-Reading readFirefoxCsv(const QByteArray& bytes);
-Reading readJson(const QByteArray& bytes);
+Reading readBitwardenCsv(QIODevice& in, const Take& take);
+Reading readBitwardenJson(QIODevice& in, const Options& options, const Take& take);
+Reading readChromeCsv(QIODevice& in, const Take& take);
+Reading readFirefoxCsv(QIODevice& in, const Take& take);
+Reading readJson(QIODevice& in, const Take& take);
 
 // The writers. Own CSV: header 编号,用户名,口令,备注, every text quoted, CRLF line ends, UTF-8
 // with a BOM or GB18030 (see text.h); the number bare unless it needs quoting.

@@ -27,22 +27,18 @@ QByteArray writeJson(const std::vector<Record>& records)
     return QJsonDocument(entries).toJson(QJsonDocument::Indented);
 }
 
-Reading readJson(const QByteArray& bytes)
+Reading readJson(QIODevice& in, const Take& take)
 {
     Reading r;
-    const QJsonDocument doc = readJsonFile(bytes, r);
-    if (!r.ok())
-        return r;
-    if (!doc.isArray()) {
-        r.fail(0, QCoreApplication::translate("formats", "not an array of entries"));
-        return r;
-    }
-    for (const QJsonValue& v : doc.array()) {
+    r.take = take;
+    const QJsonDocument doc = readJsonStream(in, {}, [&](const QJsonValue& v) {
         const QJsonObject o = v.toObject();
         Record rec{jsonText(o.value(u"account")), jsonText(o.value(u"password")), jsonText(o.value(u"note"))};
         const QString title = titleOf(rec);
         r.add(std::move(rec), {title, {}});
-    }
+    }, r);
+    if (r.ok() && !doc.isArray())
+        r.fail(0, QCoreApplication::translate("formats", "not an array of entries"));
     return r;
 }
 

@@ -6,7 +6,10 @@
 
 #include <QByteArray>
 #include <QJsonDocument>
+#include <QIODevice>
 #include <QJsonValue>
+
+#include <functional>
 
 namespace formats {
 
@@ -15,6 +18,13 @@ namespace formats {
 // of the fault. Every number in the document is a string holding the number's literal text, as
 // the file wrote it: a password 12345678901234567890 or 0.1 comes back digit for digit.
 QJsonDocument readJsonFile(const QByteArray& bytes, Reading& r);
+
+// The same for a document read from a device (UTF-8) and never held whole: the elements of one
+// array, the root itself when `member` is empty, else the root object's member of that name, are
+// handed to `element` one by one as they are read; the document returned holds everything else,
+// that array with a 0 in each element's place. The first fault met fails `r`.
+QJsonDocument readJsonStream(QIODevice& in, const QString& member, const std::function<void(const QJsonValue&)>& element,
+                             Reading& r);
 
 // A value where text belongs: a string as it is, a number's literal text, true or false; empty
 // for null, an array or an object.

@@ -4,6 +4,7 @@
 // History holds its earlier versions; the group Meta/RecycleBinUUID names holds deleted entries.
 #include "formats/formats.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QUuid>
@@ -18,7 +19,7 @@ namespace {
 
 class XmlReading {
 public:
-    explicit XmlReading(const QByteArray& bytes) : xml_(bytes) {}
+    XmlReading(QIODevice& in, const Take& take) : xml_(&in) { r_.take = take; }
 
     Reading run()
     {
@@ -185,10 +186,18 @@ QString newUuid()
 
 } // namespace
 
-Reading readKeepassXml(const QByteArray& bytes)
+Reading readKeepassXml(QIODevice& in, const Take& take)
 {
     // QXmlStreamReader reads the bytes itself: BOM, UTF-16 and the declared encoding.
-    return XmlReading(bytes).run();
+    return XmlReading(in, take).run();
+}
+
+Reading readKeepassXml(const QByteArray& bytes)
+{
+    QByteArray copy = bytes;
+    QBuffer in(&copy);
+    in.open(QIODevice::ReadOnly);
+    return readKeepassXml(in, {});
 }
 
 QByteArray writeKeepassXml(const std::vector<Record>& records, const QString& group, QString* error)

@@ -20,9 +20,9 @@ bool inRecycleBin(const QString& path)
 
 } // namespace
 
-Reading readKeepassxcCsv(const QByteArray& bytes)
+Reading readKeepassxcCsv(QIODevice& in, const Take& take)
 {
-    CsvRecords csv(bytes);
+    CsvRecords csv(in, take);
     const int group = csv.column({QStringLiteral("Group")});
     const int title = csv.column({QStringLiteral("Title")});
     const int user = csv.column({QStringLiteral("Username")});

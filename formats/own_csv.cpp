@@ -29,9 +29,9 @@ const QStringList kNumber = words({"编号", "id"});
 
 } // namespace
 
-Reading readOwnCsv(const QByteArray& bytes)
+Reading readOwnCsv(QIODevice& in, const Take& take)
 {
-    CsvRecords csv(bytes);
+    CsvRecords csv(in, take);
     const int account = csv.column(kAccount);
     const int password = csv.column(kPassword);
     if (!csv.require({password}, QCoreApplication::translate(

@@ -15,6 +15,14 @@ void Reading::fail(int atLine, const QString& why)
     line = atLine;
 }
 
+void Reading::keep(Record&& r)
+{
+    if (take)
+        take(std::move(r));
+    else
+        records.push_back(std::move(r));
+}
+
 namespace {
 
 QString nameFor(const QString& title, int item)
@@ -52,7 +60,7 @@ void Reading::add(Record r, const Item& item)
                          false});
     }
     ++items_;
-    records.push_back(std::move(r));
+    keep(std::move(r));
 }
 
 void Reading::addNote(Record r, const QString& title)
@@ -62,7 +70,7 @@ void Reading::addNote(Record r, const QString& title)
     ++items_;
     r.account = title;
     r.password.clear();
-    records.push_back(std::move(r));
+    keep(std::move(r));
 }
 
 QString joinNote(const std::vector<QString>& parts)

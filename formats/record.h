@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace formats {
@@ -44,8 +45,13 @@ struct Options {
     bool includeCards = false;
 };
 
+// Where a reading hands each record as it is read, instead of keeping it.
+using Take = std::function<void(Record&& r)>;
+
 struct Reading {
+    // The records kept, when there is no `take`.
     std::vector<Record> records;
+    Take take;
     // Items of the file that give no record, by reason, in the order first met.
     std::vector<Skipped> skipped;
     // Every item left out or taken in otherwise, in file order.
@@ -67,6 +73,7 @@ struct Reading {
     void addNote(Record r, const QString& title);
 
 private:
+    void keep(Record&& r);
     int items_ = 0; // items met so far, for naming one without a title
 };
 

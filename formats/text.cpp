@@ -140,18 +140,66 @@ std::optional<Encoding> bomOf(QByteArrayView b, qsizetype* size)
     return std::nullopt;
 }
 
-// The encoding to read with and the bytes of BOM it starts after.
-Encoding choose(QByteArrayView bytes, std::optional<Encoding> asked, qsizetype* skip)
+QString notText()
+{
+    return tr("the file is not text (it holds a NUL character)");
+}
+
+// The piece with the bytes held back from the one before.
+QByteArray joined(const QByteArray& carry, QByteArrayView piece)
+{
+    QByteArray data;
+    data.reserve(carry.size() + piece.size());
+    data.append(carry);
+    data.append(piece);
+    return data;
+}
+
+} // namespace
+
+void Sniff::feed(QByteArrayView piece, bool last)
+{
+    if (utf8_) {
+        const QByteArray data = joined(carryUtf8_, piece);
+        const qsizetype bad = firstInvalidUtf8(data);
+        carryUtf8_.clear();
+        if (bad < 0) {
+            lines_ += data.count('\n');
+        } else if (!last && bad >= data.size() - 3) {
+            // A character cut by the piece's end: decided with the next piece.
+            carryUtf8_ = data.sliced(bad);
+            lines_ += QByteArrayView(data).first(bad).count('\n');
+        } else {
+            utf8_ = false;
+            firstInvalidUtf8Line_ = int(lines_) + lineAt(data, bad);
+        }
+    }
+    if (gbValid_) {
+        const QByteArray data = joined(carryGb_, piece);
+        const Gb18030Scan scan = scanGb18030(data);
+        common_ += scan.common;
+        rare_ += scan.rare;
+        carryGb_.clear();
+        if (scan.firstInvalid >= 0) {
+            if (!last && scan.firstInvalid >= data.size() - 3)
+                carryGb_ = data.sliced(scan.firstInvalid);
+            else
+                gbValid_ = false;
+        }
+    }
+}
+
+Encoding Sniff::choose(QByteArrayView head, std::optional<Encoding> asked, qsizetype* skip) const
 {
     *skip = 0;
     qsizetype bomSize = 0;
-    const std::optional<Encoding> bom = bomOf(bytes, &bomSize);
+    const std::optional<Encoding> bom = bomOf(head, &bomSize);
     if (!asked) {
         if (bom) {
             *skip = bomSize;
             return *bom;
         }
-        return firstInvalidUtf8(bytes) < 0 ? Encoding::Utf8 : Encoding::Gb18030;
+        return utf8_ ? Encoding::Utf8 : Encoding::Gb18030;
     }
     switch (*asked) {
     case Encoding::Utf8:
@@ -169,7 +217,7 @@ Encoding choose(QByteArrayView bytes, std::optional<Encoding> asked, qsizetype* 
         }
         return *asked;
     case Encoding::Gb18030:
-        if (startsWith(bytes, "\x84\x31\x95\x33", 4))
+        if (startsWith(head, "\x84\x31\x95\x33", 4))
             *skip = 4;
         return Encoding::Gb18030;
     case Encoding::Latin1:
@@ -178,90 +226,116 @@ Encoding choose(QByteArrayView bytes, std::optional<Encoding> asked, qsizetype* 
     return *asked;
 }
 
-void fail(Text& t, int line, const QString& why)
+Decoder::Decoder(Encoding encoding, bool asked, const Sniff& sniff) : encoding_(encoding)
 {
-    t.error = why;
-    t.line = line;
-}
-
-void decodeUtf16(Text& t, QByteArrayView body)
-{
-    QStringDecoder d(t.encoding == Encoding::Utf16LE ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
-                     QStringDecoder::Flag::Stateless);
-    t.text = d.decode(body);
-    // The decoder passes a lone surrogate through; it would become "?" on the way into the book.
-    const qsizetype lone = firstLoneSurrogate(t.text);
-    if (d.hasError() || body.size() % 2 || lone >= 0)
-        fail(t, lone >= 0 ? int(QStringView(t.text).left(lone).count(u'\n')) + 1 : 0,
-             tr("the file starts as UTF-16 text but is not valid UTF-16"));
-}
-
-void decodeGb18030(Text& t, QByteArrayView body, bool asked)
-{
-    const Gb18030Scan scan = scanGb18030(body);
-    if (!asked && !scan.plausible()) {
+    if (encoding == Encoding::Gb18030 && !asked
+        && !(sniff.gbValid_ && sniff.common_ > 0 && sniff.rare_ <= sniff.common_)) {
         // Neither UTF-8 nor Chinese text: Latin-1 would come out as rare characters (müller as
-        // m黮ler), so the user is asked to name the encoding instead.
-        const qsizetype at = firstInvalidUtf8(body);
-        fail(t, lineAt(body, at < 0 ? 0 : at), tr("the file is neither UTF-8 nor GB18030 (GBK) text"));
-        t.encodingUnknown = true;
-        return;
+        // m黮ler), so the user is asked to name the encoding instead. A NUL says more: no text.
+        fail(std::max(sniff.firstInvalidUtf8Line_, 1), tr("the file is neither UTF-8 nor GB18030 (GBK) text"));
+        unknown_ = true;
     }
-    if (scan.firstInvalid >= 0) {
-        fail(t, lineAt(body, scan.firstInvalid), tr("the file is not GB18030 (GBK) text"));
-        return;
-    }
-    QStringDecoder d("GB18030", QStringDecoder::Flag::Stateless);
-    if (!d.isValid()) {
-        fail(t, 0, tr("the file is not UTF-8, and this system cannot read GB18030"));
-        return;
-    }
-    t.text = d.decode(body);
-    if (d.hasError())
-        fail(t, 0, tr("the file is not GB18030 (GBK) text"));
 }
 
-} // namespace
+bool Decoder::fail(int line, const QString& why)
+{
+    if (error_.isEmpty() || unknown_) {
+        error_ = why;
+        line_ = line;
+        unknown_ = false;
+    }
+    return false;
+}
+
+bool Decoder::feed(QByteArrayView piece, bool last, QByteArray& utf8)
+{
+    if (!error_.isEmpty() && !unknown_)
+        return false;
+    const QByteArray data = joined(carry_, piece);
+    carry_.clear();
+    const bool wide = encoding_ == Encoding::Utf16LE || encoding_ == Encoding::Utf16BE;
+    // A NUL is in no text file of any format read here: a database or an archive was given.
+    if (const qsizetype nul = wide ? -1 : data.indexOf('\0'); nul >= 0)
+        return fail(int(lines_) + lineAt(data, nul), notText());
+    if (unknown_)
+        return false;
+    qsizetype end = data.size();
+    QString text; // for the encodings that are not UTF-8 already
+    switch (encoding_) {
+    case Encoding::Utf8:
+    case Encoding::Utf8Bom:
+        if (const qsizetype bad = firstInvalidUtf8(data); bad >= 0) {
+            if (last || bad < data.size() - 3)
+                return fail(int(lines_) + lineAt(data, bad),
+                            encoding_ == Encoding::Utf8Bom ? tr("the file starts with a UTF-8 BOM but is not UTF-8 text")
+                                                           : tr("the file is not UTF-8 text"));
+            end = bad;
+        }
+        utf8.append(QByteArrayView(data).first(end));
+        lines_ += QByteArrayView(data).first(end).count('\n');
+        carry_ = data.sliced(end);
+        return true;
+    case Encoding::Utf16LE:
+    case Encoding::Utf16BE: {
+        if (!last)
+            end &= ~qsizetype(1);
+        QStringDecoder d(encoding_ == Encoding::Utf16LE ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+                         QStringDecoder::Flag::Stateless);
+        text = d.decode(QByteArrayView(data).first(end & ~qsizetype(1)));
+        if (!last && !text.isEmpty() && text.back().isHighSurrogate()) {
+            text.chop(1);
+            end -= 2;
+        }
+        // The decoder passes a lone surrogate through; it would become "?" on the way into the book.
+        const qsizetype lone = firstLoneSurrogate(text);
+        if (d.hasError() || lone >= 0 || (last && data.size() % 2))
+            return fail(lone >= 0 ? int(lines_) + int(QStringView(text).left(lone).count(u'\n')) + 1 : 0,
+                        tr("the file starts as UTF-16 text but is not valid UTF-16"));
+        break;
+    }
+    case Encoding::Gb18030: {
+        const Gb18030Scan scan = scanGb18030(data);
+        if (scan.firstInvalid >= 0) {
+            if (last || scan.firstInvalid < data.size() - 3)
+                return fail(int(lines_) + lineAt(data, scan.firstInvalid), tr("the file is not GB18030 (GBK) text"));
+            end = scan.firstInvalid;
+        }
+        QStringDecoder d("GB18030", QStringDecoder::Flag::Stateless);
+        if (!d.isValid())
+            return fail(0, tr("the file is not UTF-8, and this system cannot read GB18030"));
+        text = d.decode(QByteArrayView(data).first(end));
+        if (d.hasError())
+            return fail(0, tr("the file is not GB18030 (GBK) text"));
+        break;
+    }
+    case Encoding::Latin1:
+        text = QString::fromLatin1(data);
+        break;
+    }
+    if (const qsizetype nulChar = text.indexOf(QChar(0)); nulChar >= 0)
+        return fail(int(lines_) + int(QStringView(text).left(nulChar).count(u'\n')) + 1, notText());
+    utf8.append(text.toUtf8());
+    lines_ += text.count(u'\n');
+    carry_ = data.sliced(end);
+    return true;
+}
 
 Text decode(const QByteArray& bytes, std::optional<Encoding> asked)
 {
     Text t;
+    Sniff sniff;
+    sniff.feed(bytes, true);
     qsizetype skip = 0;
-    t.encoding = choose(bytes, asked, &skip);
-    const QByteArrayView body = QByteArrayView(bytes).sliced(skip);
-    const bool wide = t.encoding == Encoding::Utf16LE || t.encoding == Encoding::Utf16BE;
-    // A NUL is in no text file of any format read here: a database or an archive was given.
-    const qsizetype nul = wide ? -1 : body.indexOf('\0');
-    if (nul >= 0) {
-        fail(t, lineAt(body, nul), tr("the file is not text (it holds a NUL character)"));
-        return t;
+    t.encoding = sniff.choose(bytes, asked, &skip);
+    Decoder decoder(t.encoding, asked.has_value(), sniff);
+    QByteArray utf8;
+    if (decoder.feed(QByteArrayView(bytes).sliced(skip), true, utf8)) {
+        t.text = QString::fromUtf8(utf8);
+    } else {
+        t.error = decoder.error();
+        t.line = decoder.line();
+        t.encodingUnknown = decoder.encodingUnknown();
     }
-    switch (t.encoding) {
-    case Encoding::Utf8:
-    case Encoding::Utf8Bom:
-        if (const qsizetype bad = firstInvalidUtf8(body); bad >= 0)
-            fail(t, lineAt(body, bad), t.encoding == Encoding::Utf8Bom
-                                           ? tr("the file starts with a UTF-8 BOM but is not UTF-8 text")
-                                           : tr("the file is not UTF-8 text"));
-        else
-            t.text = QString::fromUtf8(body);
-        break;
-    case Encoding::Utf16LE:
-    case Encoding::Utf16BE:
-        decodeUtf16(t, body);
-        break;
-    case Encoding::Gb18030:
-        decodeGb18030(t, body, asked.has_value());
-        break;
-    case Encoding::Latin1:
-        t.text = QString::fromLatin1(body);
-        break;
-    }
-    const qsizetype nulChar = t.error.isEmpty() ? t.text.indexOf(QChar(0)) : -1;
-    if (nulChar >= 0)
-        fail(t, int(QStringView(t.text).left(nulChar).count(u'\n')) + 1, tr("the file is not text (it holds a NUL character)"));
-    if (!t.error.isEmpty())
-        t.text.clear();
     return t;
 }
 

@@ -28,6 +28,46 @@ struct Text {
 // Every byte is read exactly or the whole file is refused, naming the line.
 Text decode(const QByteArray& bytes, std::optional<Encoding> asked = std::nullopt);
 
+// decode() a piece at a time, for a file never held whole. The encoding is chosen from what
+// Sniff saw of the file (all of it, or its start when it can be read only once); then Decoder
+// takes the pieces in order and gives their text as UTF-8, or stops at the first fault with
+// decode()'s message and line.
+class Sniff {
+public:
+    void feed(QByteArrayView piece, bool last);
+    // `skip`: the bytes of BOM the text starts after. `head` holds the file's first bytes (its BOM).
+    Encoding choose(QByteArrayView head, std::optional<Encoding> asked, qsizetype* skip) const;
+
+private:
+    friend class Decoder;
+    QByteArray carryUtf8_, carryGb_;
+    qsizetype lines_ = 0;
+    int firstInvalidUtf8Line_ = 0;
+    bool utf8_ = true, gbValid_ = true;
+    qsizetype common_ = 0, rare_ = 0;
+};
+
+class Decoder {
+public:
+    // `asked` as given to decode(); `sniff` what was seen of the file for the choice.
+    Decoder(Encoding encoding, bool asked, const Sniff& sniff);
+    // Appends the piece's text to `utf8`; false once a fault is found (the text so far is to be
+    // dropped).
+    bool feed(QByteArrayView piece, bool last, QByteArray& utf8);
+    const QString& error() const { return error_; }
+    int line() const { return line_; }
+    bool encodingUnknown() const { return unknown_; }
+
+private:
+    bool fail(int line, const QString& why);
+    Encoding encoding_;
+    QByteArray carry_;
+    qsizetype lines_ = 0;
+    QString error_;
+    int line_ = 0;
+    bool unknown_ = false;
+};
+
 // The names a user gives: utf-8, gb18030 (gbk too), utf-16, latin1; and the name said back.
 std::optional<Encoding> encodingNamed(const QString& name);
 QString encodingName(Encoding encoding);

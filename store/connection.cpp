@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <deque>
+#include <unordered_map>
 #include <utility>
 
 namespace store {
@@ -81,6 +82,7 @@ struct Connection::Impl {
     std::string path;
     std::string lastStatement;
     std::size_t lastCells = 0, lastText = 0;
+    std::unordered_map<std::string, sqlite3_stmt*> prepared;  // of execute with values
 
     void dropResults()
     {
@@ -101,6 +103,9 @@ struct Connection::Impl {
             return;
         rollbackIfOpen();
         dropResults();
+        for (auto& [text, st] : prepared)
+            sqlite3_finalize(st);
+        prepared.clear();
         sqlite3_close_v2(db);
         db = nullptr;
     }
@@ -295,6 +300,34 @@ Result Connection::query(const std::string& statement)
     return r;
 }
 
+namespace {
+
+// Steps a prepared statement to its end; the changes it made, or the failure set on `m`.
+template <typename Impl>
+ExecResult runPrepared(Impl& m, sqlite3_stmt* st)
+{
+    ExecResult r;
+    if (!sqlite3_stmt_readonly(st) && m.refuseOnDamage()) {
+        r.error = m.error;
+        return r;
+    }
+    const long long before = sqlite3_total_changes(m.db);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) {
+        m.setError("statement failed");
+        r.error = m.error;
+        return r;
+    }
+    r.ok = true;
+    r.changes = sqlite3_total_changes(m.db) - before;
+    m.succeeded();
+    return r;
+}
+
+}  // namespace
+
 ExecResult Connection::execute(const std::string& statement)
 {
     Impl& m = *impl_;
@@ -310,25 +343,49 @@ ExecResult Connection::execute(const std::string& statement)
         r.error = m.error;
         return r;
     }
-    if (!sqlite3_stmt_readonly(st) && m.refuseOnDamage()) {
-        sqlite3_finalize(st);
-        r.error = m.error;
-        return r;
-    }
-    const long long before = sqlite3_total_changes(m.db);
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-    }
-    if (rc != SQLITE_DONE) {
-        m.setError("statement failed");
-        sqlite3_finalize(st);
-        r.error = m.error;
-        return r;
-    }
+    r = runPrepared(m, st);
     sqlite3_finalize(st);
-    r.ok = true;
-    r.changes = sqlite3_total_changes(m.db) - before;
-    m.succeeded();
+    return r;
+}
+
+ExecResult Connection::execute(const std::string& statement, std::initializer_list<Bound> values)
+{
+    Impl& m = *impl_;
+    detail::WaitEnds waitEnds;
+    ExecResult r;
+    if (!m.db) {
+        m.notOpen();
+        r.error = m.error;
+        return r;
+    }
+    sqlite3_stmt*& st = m.prepared[statement];
+    if (!st)
+        st = m.prepare(statement);
+    if (!st) {
+        m.prepared.erase(statement);
+        r.error = m.error;
+        return r;
+    }
+    int index = 0, bound = SQLITE_OK;
+    for (const Bound& v : values) {
+        ++index;
+        if (bound != SQLITE_OK)
+            break;
+        if (const auto* text = std::get_if<std::string_view>(&v))
+            bound = sqlite3_bind_text(st, index, text->data(), static_cast<int>(text->size()), SQLITE_STATIC);
+        else
+            bound = sqlite3_bind_int64(st, index, std::get<long long>(v));
+    }
+    if (bound != SQLITE_OK || index != sqlite3_bind_parameter_count(st)) {
+        sqlite3_clear_bindings(st);
+        m.refuse("values do not fit the statement");
+        r.error = m.error;
+        return r;
+    }
+    r = runPrepared(m, st);
+    sqlite3_reset(st);
+    // The texts were bound in place: none may outlive this call.
+    sqlite3_clear_bindings(st);
     return r;
 }
 

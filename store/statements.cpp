@@ -92,6 +92,11 @@ std::string entryInsert(const std::string& table, const std::string& number, con
            + quote(password) + "','" + quote(note) + "')";
 }
 
+std::string entryInsertBound(const std::string& table)
+{
+    return "insert into " + table + "(ID,用户名,口令,备注) values(?1,?2,?3,?4)";
+}
+
 namespace {
 
 // An entry number as it goes after "ID=": the digits themselves when that is all it is, otherwise
@@ -266,6 +271,17 @@ std::string entryIdsDelete(const std::string& name, const std::string& number, l
 {
     return std::string("update ") + kEntryIdsTable + " set number=NULL,version=version+1,changed=" + std::to_string(changed)
            + " where username='" + quote(name) + "' and number='" + quote(number) + "'";
+}
+
+std::string entryIdInsertBound()
+{
+    return std::string("insert into ") + kEntryIdsTable + "(username,number,uid,version,changed) values(?1,?2,?3,?4,?5)";
+}
+
+std::string entryIdsDeleteBound()
+{
+    return std::string("update ") + kEntryIdsTable + " set number=NULL,version=version+1,changed=?1"
+           + " where username=?2 and number=?3";
 }
 
 std::string entryIdsDeleteAll(const std::string& name, long long changed)

@@ -26,6 +26,8 @@ std::string entryListing(const std::string& table);
 std::string nextId(const std::string& table);
 std::string entryInsert(const std::string& table, const std::string& number, const std::string& user,
                         const std::string& password, const std::string& note);
+// The same with the number and the three texts as ?1..?4, for Connection::execute with values.
+std::string entryInsertBound(const std::string& table);
 std::string entryUpdate(const std::string& table, const std::string& user, const std::string& password,
                         const std::string& note, const std::string& number);
 std::string entryDelete(const std::string& table, const std::string& number);
@@ -59,6 +61,10 @@ std::string entryIdReissue(const std::string& name, const std::string& uid, cons
 // The live rows under a number: a change (next version), a deletion (number cleared, next version).
 std::string entryIdsChange(const std::string& name, const std::string& number, long long changed);
 std::string entryIdsDelete(const std::string& name, const std::string& number, long long changed);
+// With values: entryIdInsert's user, number, uid, version, changed (a live row); entryIdsDelete's
+// changed, user, number.
+std::string entryIdInsertBound();
+std::string entryIdsDeleteBound();
 // Every live row of the user becomes a deletion record; and one row, by uid.
 std::string entryIdsDeleteAll(const std::string& name, long long changed);
 std::string entryIdDelete(const std::string& name, const std::string& uid, long long changed);

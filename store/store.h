@@ -7,10 +7,12 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace store {
@@ -157,6 +159,10 @@ public:
 
     Result query(const std::string& sql);
     ExecResult execute(const std::string& sql);
+    // The same for a statement run many times in a row (an import's inserts): prepared once and
+    // kept until the connection closes, its ?1, ?2, ... taking `values` in order.
+    using Bound = std::variant<std::string_view, long long>;
+    ExecResult execute(const std::string& sql, std::initializer_list<Bound> values);
 
     // All or nothing: begin takes the write lock at once (BEGIN IMMEDIATE).
     bool begin();

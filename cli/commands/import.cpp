@@ -22,7 +22,8 @@ namespace {
 // A bar on standard error, redrawn in place, only when a person watches a large import.
 class ProgressBar {
 public:
-    explicit ProgressBar(std::size_t total) : total_(total), shown_(total > 3000 && ::isatty(STDERR_FILENO) == 1) {}
+    // `total`: the file's bytes, 0 when not known (a pipe).
+    explicit ProgressBar(std::size_t total) : total_(total), shown_(total > (1u << 20) && ::isatty(STDERR_FILENO) == 1) {}
     ~ProgressBar()
     {
         if (drawn_) std::fputs("\r\033[K", stderr);
@@ -52,52 +53,23 @@ private:
 // The most an import reads: several times a million entries of any format.
 constexpr qint64 kLargestImport = qint64(512) << 20;
 
-// The file's text as UTF-8, for the readers: decoded once here, by the encoding named or told from
-// the bytes, so that every reader gets exactly the characters the file holds. An XML file names
-// its own encoding and is read by the XML reader as it is.
-struct FileText {
-    QByteArray bytes;
-    formats::Encoding encoding = formats::Encoding::Utf8;
-    QString error;
-    int line = 0;
-};
-
-FileText fileText(const QByteArray& bytes, std::optional<formats::Encoding> asked, std::optional<formats::Format> format)
-{
-    FileText f;
-    const bool xml = format ? *format == formats::Format::KeepassXml : formats::detect(bytes) == formats::Format::KeepassXml;
-    if (xml) {
-        if (asked) f.error = QCoreApplication::translate("Import", "an XML file names its own encoding; leave out --encoding");
-        f.bytes = bytes;
-        return f;
-    }
-    const formats::Text t = formats::decode(bytes, asked);
-    f.encoding = t.encoding;
-    f.error = t.error;
-    f.line = t.line;
-    if (t.encodingUnknown)
-        f.error += QCoreApplication::translate("Import", " (name it with --encoding: utf-8, gb18030, utf-16 or latin1)");
-    if (f.error.isEmpty()) f.bytes = t.text.toUtf8();
-    return f;
-}
+// Records go into the book in batches as the file is read: neither the file nor its entries are
+// ever held whole.
+constexpr std::size_t kBatch = 4096;
 
 // A NUL in a text (a JSON \u0000, a CSV field) is no character the store keeps: the item is named.
-QString nulInRecords(const std::vector<formats::Record>& records)
+QString nulIn(const formats::Record& r, std::size_t item)
 {
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        const formats::Record& r = records[i];
-        const char* field = r.account.contains(QChar(0))    ? "account"
-                            : r.password.contains(QChar(0)) ? "password"
-                            : r.note.contains(QChar(0))     ? "note"
-                                                            : nullptr;
-        if (field == nullptr) continue;
-        QString account = r.account;
-        account.replace(QChar(0), QStringLiteral("\\0"));
-        return QCoreApplication::translate("Import", "item %1 (account “%2”) holds a NUL character in its %3, which the book cannot keep")
-            .arg(i + 1)
-            .arg(account, QString::fromLatin1(field));
-    }
-    return {};
+    const char* field = r.account.contains(QChar(0))    ? "account"
+                        : r.password.contains(QChar(0)) ? "password"
+                        : r.note.contains(QChar(0))     ? "note"
+                                                        : nullptr;
+    if (field == nullptr) return {};
+    QString account = r.account;
+    account.replace(QChar(0), QStringLiteral("\\0"));
+    return QCoreApplication::translate("Import", "item %1 (account “%2”) holds a NUL character in its %3, which the book cannot keep")
+        .arg(item)
+        .arg(account, QString::fromLatin1(field));
 }
 
 class Import : public BookCommand {
@@ -158,64 +130,73 @@ private:
                 return kBadInput;
             }
         }
-        // Bounded, so that a stream that never ends is refused instead of filling the memory.
-        QByteArray bytes;
-        bool tooLarge = !standardInput && file.size() > kLargestImport;
-        if (!standardInput && !tooLarge)
-            bytes.reserve(qsizetype(file.size()) + 1);
-        if (!tooLarge) {
-            for (;;) {
-                const QByteArray chunk = file.read(qint64(1) << 20);
-                if (chunk.isEmpty()) break;
-                bytes += chunk;
-                if ((tooLarge = bytes.size() > kLargestImport)) break;
-            }
-        }
-        if (file.error() != QFileDevice::NoError) {
-            cx.io.err(tr("Cannot read %1: %2").arg(path, file.errorString()));
-            return kBadInput;
-        }
-        if (tooLarge) {
-            cx.io.err(tr("%1 is larger than %2 MB, the most one import reads; nothing imported").arg(path).arg(kLargestImport >> 20));
-            return kBadInput;
-        }
         const auto refuse = [&](int line, const QString& why) {
             cx.io.err(line > 0 ? tr("%1, line %2: %3; nothing imported").arg(path).arg(line).arg(why)
                                : tr("%1: %2; nothing imported").arg(path, why));
             return kBadInput;
         };
-        FileText text = fileText(bytes, asked, format);
-        bytes = {};
-        if (!text.error.isEmpty()) return refuse(text.line, text.error);
+        // Bounded, so that a stream that never ends is refused instead of filling the memory.
+        formats::Input input(file, kLargestImport);
+        const bool xml = format ? *format == formats::Format::KeepassXml
+                                : formats::detect(input.head()) == formats::Format::KeepassXml;
+        if (xml) {
+            // An XML file names its own encoding and is read by the XML reader as it is.
+            if (asked) return refuse(0, QCoreApplication::translate("Import", "an XML file names its own encoding; leave out --encoding"));
+            input.startRaw();
+        } else {
+            input.start(asked);
+        }
         formats::Options options;
         options.includeCards = parser.isSet(QStringLiteral("include-cards"));
-        formats::Reading read = formats::read(text.bytes, format, options);
-        text.bytes = {};
-        if (!read.ok()) return refuse(read.line, read.error);
-        if (const QString nul = nulInRecords(read.records); !nul.isEmpty()) return refuse(0, nul);
 
-        std::vector<accounts::NewEntry> entries;
-        entries.reserve(read.records.size());
-        // Each record goes as it is turned into an entry: the two never both hold the whole file.
-        for (formats::Record& r : read.records) {
-            entries.push_back({r.account.toStdString(), r.password.toStdString(), r.note.toStdString()});
-            r = {};
+        // The book is written as the file is read, in one transaction: committed only when the
+        // whole file was read without a fault.
+        const bool dryRun = parser.isSet(QStringLiteral("dry-run"));
+        std::optional<store::LockWait> wait(std::in_place);
+        accounts::Importer importer(session.connection, session.user, dryRun);
+        std::vector<accounts::NewEntry> batch;
+        batch.reserve(kBatch);
+        std::size_t taken = 0;
+        QString nul;
+        ProgressBar bar(file.isSequential() ? 0 : std::size_t(file.size()));
+        const auto flush = [&] {
+            if (importer.outcome() == accounts::Outcome::Done) importer.add(batch);
+            batch.clear();
+            bar.show(std::size_t(input.bytesRead()));
+        };
+        formats::Reading read = formats::read(input, format, options, [&](formats::Record&& r) {
+            ++taken;
+            if (!nul.isEmpty()) return;
+            if ((nul = nulIn(r, taken)).isEmpty())
+                batch.push_back({r.account.toStdString(), r.password.toStdString(), r.note.toStdString()});
+            if (batch.size() >= kBatch) flush();
+        });
+        flush();
+        if (file.error() != QFileDevice::NoError) {
+            cx.io.err(tr("Cannot read %1: %2").arg(path, file.errorString()));
+            return kBadInput;
         }
-        read.records = {};
-        accounts::Imported imported;
-        {
-            ProgressBar bar(entries.size());
-            const store::LockWait wait;
-            imported = accounts::importEntries(session.connection, session.user, entries,
-                                               parser.isSet(QStringLiteral("dry-run")),
-                                               [&](std::size_t done) { bar.show(done); });
+        if (input.tooLarge) {
+            cx.io.err(tr("%1 is larger than %2 MB, the most one import reads; nothing imported").arg(path).arg(kLargestImport >> 20));
+            return kBadInput;
         }
+        if (!input.error.isEmpty()) {
+            QString why = input.error;
+            if (input.encodingUnknown)
+                why += QCoreApplication::translate("Import", " (name it with --encoding: utf-8, gb18030, utf-16 or latin1)");
+            return refuse(input.line, why);
+        }
+        if (!read.ok()) return refuse(read.line, read.error);
+        if (!nul.isEmpty()) return refuse(0, nul);
+
+        const accounts::Imported imported = importer.finish();
         if (imported.outcome != accounts::Outcome::Done) {
             // A full disk can leave the file grown and its journal behind when the rollback
             // itself found no room; opening the file again plays the journal back at once.
             if (imported.outcome == accounts::Outcome::Full || imported.outcome == accounts::Outcome::Unreadable) {
                 session.connection.close();
-                const store::LockWait wait;
+                wait.reset();
+                wait.emplace();
                 (void)session.connection.open(QFile::encodeName(session.storePath).toStdString(), store::kDatabasePassword);
             }
             return fail(cx.io, imported.outcome, session);
@@ -243,8 +224,8 @@ private:
         }
         // Said whenever the encoding was not UTF-8 or was named, so a guess is never silent; on a
         // line of its own on standard error, so the counts' line stays what scripts read.
-        const bool utf8 = text.encoding == formats::Encoding::Utf8 || text.encoding == formats::Encoding::Utf8Bom;
-        if (!utf8 || asked) cx.io.err(tr("%1 was read as %2").arg(path, formats::encodingName(text.encoding)));
+        const bool utf8 = input.encoding() == formats::Encoding::Utf8 || input.encoding() == formats::Encoding::Utf8Bom;
+        if (!utf8 || asked) cx.io.err(tr("%1 was read as %2").arg(path, formats::encodingName(input.encoding())));
         return kDone;
     }
 };

@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -342,6 +344,36 @@ private slots:
         bash.start("bash", {"-c", script, "bash", qEnvironmentVariable("VORBEL_SOURCE_DIR") + "/packaging/vorbel-cli.bash-completion", line});
         QVERIFY(bash.waitForFinished(30000));
         QCOMPARE(QString::fromUtf8(bash.readAllStandardOutput()).trimmed(), expected);
+    }
+
+    // The zsh one, sourced with the completion system's two words stood in for (compadd offers
+    // what fits the word under way, _files says where files would be offered), does the same.
+    void zshCompletion_data()
+    {
+        bashCompletion_data();
+        QTest::newRow("file after --report") << "vorbel-cli import alice x.csv --report " << "(files)";
+        QTest::newRow("encoding") << "vorbel-cli import alice x.csv --encoding gb" << "gb18030";
+    }
+
+    void zshCompletion()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("zsh")).isEmpty())
+            QSKIP("zsh is not installed: its completion is not tried");
+        QFETCH(QString, line);
+        QFETCH(QString, expected);
+        testsupport::ProgramDir dir;
+        fillStore(dir);
+        line.replace("STORE", QString::fromStdString(dir.storePath()));
+        line.replace("vorbel-cli", qEnvironmentVariable("VORBEL_BUILD_DIR") + "/vorbel-cli");
+        const QString script = QStringLiteral(
+            "compadd() { local a seen=0; for a; do if ((seen)); then [[ $a == ${PREFIX}* ]] && print -r -- $a; "
+            "elif [[ $a == -- ]]; then seen=1; fi; done }; _files() { print '(files)' }; "
+            "words=(${(s: :)2}); [[ $2 == *' ' ]] && words+=(''); CURRENT=${#words}; PREFIX=$words[CURRENT]; "
+            "source $1");
+        QProcess zsh;
+        zsh.start("zsh", {"-f", "-c", script, "zsh", qEnvironmentVariable("VORBEL_SOURCE_DIR") + "/packaging/vorbel-cli.zsh-completion", line});
+        QVERIFY(zsh.waitForFinished(30000));
+        QCOMPARE(QString::fromUtf8(zsh.readAllStandardOutput()).trimmed(), expected);
     }
 
     // A display that does not answer is a failure in the user's words, never Qt's abort; the
