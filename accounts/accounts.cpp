@@ -676,6 +676,7 @@ struct Importer::State {
     std::unordered_set<TripleKey, TripleKeyHash> held;
     BookKey book;
     std::string number;  // the number the entry added last took
+    std::optional<entry_ids::Identity> lastId;
     Imported out;
     std::size_t done = 0;
 
@@ -727,8 +728,9 @@ struct Importer::State {
     Outcome insert(const NewEntry& e)
     {
         const DataKey* key = book.key;
-        entry_ids::Identity id = entry_ids::fresh();
+        entry_ids::Identity id = lastId ? entry_ids::freshAfter(*lastId) : entry_ids::fresh();
         id.number = number;
+        lastId = id;
         const std::string insert = store::sql::entryInsertBound(user);
         const store::ExecResult done =
             key == nullptr ? c.execute(insert, {number, e.account, e.password, e.note})

@@ -127,6 +127,22 @@ Identity fresh()
     return id;
 }
 
+Identity freshAfter(const Identity& previous)
+{
+    Identity id;
+    id.uid = previous.uid;
+    for (auto c = id.uid.rbegin(); c != id.uid.rend(); ++c) {
+        if (*c != 'f') {
+            *c = *c == '9' ? 'a' : static_cast<char>(*c + 1);
+            break;
+        }
+        *c = '0';
+    }
+    id.version = 1;
+    id.changed = nowMs();
+    return id;
+}
+
 std::string derivedUid(const std::string& user, const std::string& number, const std::string& account,
                        const std::string& password, const std::string& note, std::uint64_t occurrence)
 {

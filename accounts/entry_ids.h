@@ -62,6 +62,11 @@ std::int64_t nowMs();
 
 // A new entry's identity: a random uid, version 1, changed now. Its number is the caller's to set.
 Identity fresh();
+// A fresh identity whose uid follows `previous`'s by one, counted as a 128-bit number: a long run
+// of added entries (an import) takes one random start and counts on from it, so that the store
+// adds to its index by uid in order instead of all over it, and every uid is still one no other
+// copy gives.
+Identity freshAfter(const Identity& previous);
 
 // The identity an entry row of an older store takes (see above), without the moving on past uids
 // in use. `occurrence` counts identical rows (same number and cells) from 0.

@@ -76,6 +76,8 @@ private slots:
     void readOnlyStoreDerivesWithoutWriting();
     void reservedNames_data();
     void reservedNames();
+    void uidsCountOn_data();
+    void uidsCountOn();
 };
 
 // Steps run in order on an older book; then the user's identity rows, in the order written:
@@ -304,6 +306,32 @@ void TestEntryIds::reservedNames()
     const accounts::Creation made = accounts::createUser(b.c, s(name), "pw", "pw");
     QCOMPARE(made.outcome, Outcome::NameRefused);
     QCOMPARE(made.reason, store::NameCheck::Reserved);
+}
+
+// An import's identities count on from one random start: carried as a 128-bit number, in
+// lowercase hex like every uid.
+void TestEntryIds::uidsCountOn_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("last digit") << "0123456789abcdef0123456789abcde0" << "0123456789abcdef0123456789abcde1";
+    QTest::newRow("nine to a") << "00000000000000000000000000000009" << "0000000000000000000000000000000a";
+    QTest::newRow("carried") << "0000000000000000000000000000a0ff" << "0000000000000000000000000000a100";
+    QTest::newRow("carried across every digit") << "7fffffffffffffffffffffffffffffff" << "80000000000000000000000000000000";
+    QTest::newRow("round to zero") << "ffffffffffffffffffffffffffffffff" << "00000000000000000000000000000000";
+}
+
+void TestEntryIds::uidsCountOn()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    ids::Identity previous = ids::fresh();
+    previous.uid = s(before);
+    previous.version = 4;
+    const ids::Identity next = ids::freshAfter(previous);
+    QCOMPARE(q(next.uid), after);
+    QCOMPARE(next.version, std::int64_t(1));
+    QVERIFY(next.changed > 0);
 }
 
 QTEST_GUILESS_MAIN(TestEntryIds)
