@@ -14,7 +14,8 @@ constexpr qint64 kPiece = 256 * 1024;
 
 } // namespace
 
-Input::Input(QIODevice& raw, qint64 largest) : raw_(raw), largest_(largest)
+Input::Input(QIODevice& raw, qint64 largest, bool rereadable)
+    : raw_(raw), largest_(largest), rereadable_(rereadable && !raw.isSequential())
 {
     open(QIODevice::ReadOnly);
 }
@@ -68,7 +69,7 @@ void Input::start(std::optional<Encoding> asked)
 {
     head();
     Sniff sniff;
-    if (!raw_.isSequential()) {
+    if (rereadable_) {
         // Read once ahead: whether the whole file is UTF-8 (else GB18030) is known before any of
         // it is used. The bound holds here too.
         if (raw_.size() > largest_) {

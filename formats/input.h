@@ -16,9 +16,10 @@ namespace formats {
 
 class Input : public QIODevice {
 public:
-    // `raw` open for reading. A file that can be read twice is read once ahead for the choice of
-    // its encoding; a pipe's encoding is told from its start.
-    Input(QIODevice& raw, qint64 largest);
+    // `raw` open for reading, at its start. A file that can be read twice (`rereadable`, and not
+    // sequential) is read once ahead for the choice of its encoding; a pipe's, or standard
+    // input's, is told from its start.
+    Input(QIODevice& raw, qint64 largest, bool rereadable = true);
 
     // The file's first bytes as they are (up to 64 KiB), for telling its format.
     const QByteArray& head();
@@ -54,6 +55,7 @@ private:
 
     QIODevice& raw_;
     qint64 largest_;
+    bool rereadable_;
     QByteArray head_;
     bool headRead_ = false, headGiven_ = false, rawEnded_ = false;
     qint64 taken_ = 0;

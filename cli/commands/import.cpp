@@ -136,7 +136,8 @@ private:
             return kBadInput;
         };
         // Bounded, so that a stream that never ends is refused instead of filling the memory.
-        formats::Input input(file, kLargestImport);
+        // Standard input, even when it is a file, is read once: its start is the password's line.
+        formats::Input input(file, kLargestImport, !standardInput);
         const bool xml = format ? *format == formats::Format::KeepassXml
                                 : formats::detect(input.head()) == formats::Format::KeepassXml;
         if (xml) {
@@ -158,7 +159,7 @@ private:
         batch.reserve(kBatch);
         std::size_t taken = 0;
         QString nul;
-        ProgressBar bar(file.isSequential() ? 0 : std::size_t(file.size()));
+        ProgressBar bar(standardInput || file.isSequential() ? 0 : std::size_t(file.size()));
         const auto flush = [&] {
             if (importer.outcome() == accounts::Outcome::Done) importer.add(batch);
             batch.clear();

@@ -4,12 +4,15 @@
 #include "formats/csv_table.h"
 #include "formats/formats.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <limits>
 
 using namespace formats;
 
@@ -55,6 +58,38 @@ QByteArray utf16(const QString& text, bool littleEndian)
     return (littleEndian ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF")) + QByteArray(e.encode(text));
 }
 
+// A pipe's worth of bytes: read once, a piece at a time, never sought.
+class Pipe : public QIODevice {
+public:
+    explicit Pipe(const QByteArray& bytes) : bytes_(bytes) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* data, qint64 most) override
+    {
+        const qint64 n = std::min<qint64>(most, bytes_.size() - at_);
+        std::copy_n(bytes_.constData() + at_, n, data);
+        at_ += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray bytes_;
+    qint64 at_ = 0;
+};
+
+// Reads through Input as the import does; the records kept as they are handed on.
+Reading readThrough(QIODevice& raw, std::vector<Record>& taken)
+{
+    Input in(raw, std::numeric_limits<qint64>::max());
+    in.start(std::nullopt);
+    Reading r = read(in, std::nullopt, {}, [&](Record&& rec) { taken.push_back(std::move(rec)); });
+    if (!in.error.isEmpty())
+        r.fail(in.line, in.error);
+    return r;
+}
+
 } // namespace
 
 class TestFormats : public QObject {
@@ -65,6 +100,10 @@ private slots:
     void fixtures();
     void encodings_data();
     void encodings();
+    void longFileInPieces_data();
+    void longFileInPieces();
+    void jsonItemsOneByOne_data();
+    void jsonItemsOneByOne();
     void unreadable_data();
     void unreadable();
     void ownCsvRoundTrip_data();
@@ -171,6 +210,96 @@ void TestFormats::encodings()
     const Reading r = read(bytes);
     QVERIFY2(r.ok(), qPrintable(r.error));
     QCOMPARE(show(r.records), QStringLiteral("张三 | 密,码 | 𠀀 outside GBK 😀"));
+}
+
+// A file far longer than one piece read, its characters cut at every piece's end somewhere: each
+// encoding carries the cut character over whole, from a file read twice (the encoding told from
+// all of it) and from a pipe (told from its start).
+void TestFormats::longFileInPieces_data()
+{
+    QTest::addColumn<int>("encoding");
+    QTest::addColumn<bool>("pipe");
+    for (const bool pipe : {false, true}) {
+        const char* how = pipe ? ", from a pipe" : "";
+        QTest::newRow(qPrintable(QStringLiteral("UTF-8%1").arg(how))) << int(Encoding::Utf8) << pipe;
+        QTest::newRow(qPrintable(QStringLiteral("UTF-16 LE%1").arg(how))) << int(Encoding::Utf16LE) << pipe;
+        QTest::newRow(qPrintable(QStringLiteral("UTF-16 BE%1").arg(how))) << int(Encoding::Utf16BE) << pipe;
+        QTest::newRow(qPrintable(QStringLiteral("GB18030%1").arg(how))) << int(Encoding::Gb18030) << pipe;
+    }
+}
+
+void TestFormats::longFileInPieces()
+{
+    QFETCH(int, encoding);
+    QFETCH(bool, pipe);
+    std::vector<Record> written;
+    QString text = QStringLiteral("用户名,口令,备注\r\n");
+    // Rows of odd lengths, so that the pieces' ends fall inside characters of every width.
+    for (int i = 0; text.size() < 600000; ++i) {
+        const Record r{QStringLiteral("张三%1").arg(i), QStringLiteral("密码😀%1").arg(i), QString(i % 7 + 1, QChar(0x4E2D)) + QStringLiteral("𠀀a")};
+        text += r.account + u',' + r.password + u',' + r.note + QStringLiteral("\r\n");
+        written.push_back(r);
+    }
+    const QByteArray bytes = Encoding(encoding) == Encoding::Utf8      ? text.toUtf8()
+                             : Encoding(encoding) == Encoding::Utf16LE ? utf16(text, true)
+                             : Encoding(encoding) == Encoding::Utf16BE ? utf16(text, false)
+                                                                       : encode(text, Output::Gb18030);
+    QVERIFY(bytes.size() > 3 * 256 * 1024);
+    std::vector<Record> taken;
+    QByteArray copy = bytes;
+    QBuffer file(&copy);
+    file.open(QIODevice::ReadOnly);
+    Pipe piped(bytes);
+    const Reading r = readThrough(pipe ? static_cast<QIODevice&>(piped) : file, taken);
+    QVERIFY2(r.ok(), qPrintable(QStringLiteral("line %1: %2").arg(r.line).arg(r.error)));
+    QCOMPARE(taken.size(), written.size());
+    QVERIFY(taken == written);
+}
+
+// JSON's items are handed on one by one as they are read; brackets and quotes inside texts do
+// not end them, and a fault in the document's frame is found with its line as in one piece.
+void TestFormats::jsonItemsOneByOne_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("records");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("Bitwarden, brackets and quotes in texts")
+        << QByteArray("{\"encrypted\": false, \"folders\": [{\"id\": \"f\", \"name\": \"]}\"}], \"items\": [\n"
+                      "{\"type\": 1, \"name\": \"a]\\\"}[\", \"login\": {\"username\": \"u\", \"password\": \"p,}\"}},\n"
+                      "{\"type\": 1, \"name\": \"items\", \"login\": {\"username\": \"v\", \"password\": 12345678901234567890}}\n]}")
+        << "u | p,} | a]\"}[\nv | 12345678901234567890 | items" << "";
+    QTest::newRow("Bitwarden, items before encrypted")
+        << QByteArray("{\"items\": [{\"type\": 1, \"login\": {\"username\": \"u\", \"password\": \"p\"}}], \"encrypted\": true}")
+        << "" << "0: the file is an encrypted Bitwarden export; export it unencrypted";
+    QTest::newRow("own JSON, a comma missing between entries")
+        << QByteArray("[\n {\"account\": \"a\", \"password\": \"b\"}\n {\"account\": \"c\", \"password\": \"d\"}\n]") << ""
+        << "3: ";
+    QTest::newRow("own JSON, never closed")
+        << QByteArray("[\n {\"account\": \"a\", \"password\": \"b\"},\n {\"account\": \"c\",\n") << "" << "4: ";
+    QTest::newRow("own JSON, a fault inside the second entry")
+        << QByteArray("[\n {\"account\": \"a\", \"password\": \"b\"},\n {\"account\":\n \"c\" \"password\": \"d\"}\n]") << ""
+        << "4: ";
+    QTest::newRow("own JSON, an entry that is no object")
+        << QByteArray("[\"x\", {\"account\": \"a\", \"password\": \"b\"}]") << "a | b | " << "";
+}
+
+void TestFormats::jsonItemsOneByOne()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, records);
+    QFETCH(QString, error);
+    Pipe piped(bytes);
+    std::vector<Record> taken;
+    const Reading r = readThrough(piped, taken);
+    QVERIFY2(QStringLiteral("%1: %2").arg(r.line).arg(r.error).startsWith(error) || (error.isEmpty() && r.ok()),
+             qPrintable(QStringLiteral("%1: %2").arg(r.line).arg(r.error)));
+    QCOMPARE(r.ok(), error.isEmpty());
+    if (r.ok())
+        QCOMPARE(show(taken), records);
+    // The same bytes read whole agree.
+    const Reading whole = read(bytes);
+    QCOMPARE(whole.ok(), r.ok());
+    QCOMPARE(whole.line, r.line);
 }
 
 void TestFormats::unreadable_data()
