@@ -221,28 +221,6 @@ QJsonDocument readJsonStream(QIODevice& in, const QString& member, const std::fu
     return split.finish();
 }
 
-QJsonDocument readJsonFile(const QByteArray& bytes, Reading& r)
-{
-    const Text t = decode(bytes);
-    if (!t.error.isEmpty()) {
-        r.fail(t.line, t.error);
-        return {};
-    }
-    const Quoted quoted = numbersAsText(t.text);
-    if (!quoted.error.isEmpty()) {
-        r.fail(quoted.line, quoted.error);
-        return {};
-    }
-    const QByteArray utf8 = quoted.text.toUtf8();
-    QJsonParseError parsed;
-    const QJsonDocument doc = QJsonDocument::fromJson(utf8, &parsed);
-    if (parsed.error != QJsonParseError::NoError) {
-        r.fail(int(utf8.left(parsed.offset).count('\n')) + 1, parsed.errorString());
-        return {};
-    }
-    return doc;
-}
-
 QString jsonText(const QJsonValue& v)
 {
     if (v.isString())

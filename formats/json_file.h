@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A JSON file's bytes as a document, for the JSON readers.
+// A JSON file read for the JSON readers.
 #pragma once
 
 #include "formats/record.h"
@@ -13,16 +13,13 @@
 
 namespace formats {
 
-// The document the bytes hold (decoded as text.h says); when they are not text or not JSON, or
-// nest arrays and objects deeper than any export does, a null document and `r` failed at the line
-// of the fault. Every number in the document is a string holding the number's literal text, as
-// the file wrote it: a password 12345678901234567890 or 0.1 comes back digit for digit.
-QJsonDocument readJsonFile(const QByteArray& bytes, Reading& r);
-
-// The same for a document read from a device (UTF-8) and never held whole: the elements of one
-// array, the root itself when `member` is empty, else the root object's member of that name, are
-// handed to `element` one by one as they are read; the document returned holds everything else,
-// that array with a 0 in each element's place. The first fault met fails `r`.
+// A JSON document read from a device (UTF-8) and never held whole: the elements of one array, the
+// root itself when `member` is empty, else the root object's member of that name, are handed to
+// `element` one by one as they are read; the document returned holds everything else, that array
+// with a 0 in each element's place. When the text is not JSON, or nests arrays and objects deeper
+// than any export does, a null document and `r` failed at the line of the first fault met. Every
+// number is a string holding the number's literal text, as the file wrote it: a password
+// 12345678901234567890 or 0.1 comes back digit for digit.
 QJsonDocument readJsonStream(QIODevice& in, const QString& member, const std::function<void(const QJsonValue&)>& element,
                              Reading& r);
 
