@@ -146,7 +146,7 @@ private:
                 return;
             }
             elemLine_ = line_ - (c == '\n' ? 1 : 0);
-            rest_ += '0';
+            rest_ += "null";
         } else if (inArray() && depth_ == arrayDepth_ && (c == ',' || c == ']')) {
             // The end of an element that is no array or object.
             endElement();

@@ -16,7 +16,7 @@ namespace formats {
 // A JSON document read from a device (UTF-8) and never held whole: the elements of one array, the
 // root itself when `member` is empty, else the root object's member of that name, are handed to
 // `element` one by one as they are read; the document returned holds everything else, that array
-// with a 0 in each element's place. When the text is not JSON, or nests arrays and objects deeper
+// with a null in each element's place. When the text is not JSON, or nests arrays and objects deeper
 // than any export does, a null document and `r` failed at the line of the first fault met. Every
 // number is a string holding the number's literal text, as the file wrote it: a password
 // 12345678901234567890 or 0.1 comes back digit for digit.

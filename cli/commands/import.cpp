@@ -159,11 +159,11 @@ private:
         batch.reserve(kBatch);
         std::size_t taken = 0;
         QString nul;
-        ProgressBar bar(standardInput || file.isSequential() ? 0 : std::size_t(file.size()));
+        std::optional<ProgressBar> bar(std::in_place, standardInput || file.isSequential() ? 0 : std::size_t(file.size()));
         const auto flush = [&] {
             if (importer.outcome() == accounts::Outcome::Done) importer.add(batch);
             batch.clear();
-            bar.show(std::size_t(input.bytesRead()));
+            bar->show(std::size_t(input.bytesRead()));
         };
         formats::Reading read = formats::read(input, format, options, [&](formats::Record&& r) {
             ++taken;
@@ -173,6 +173,7 @@ private:
             if (batch.size() >= kBatch) flush();
         });
         flush();
+        bar.reset(); // its line wiped before anything is said
         if (file.error() != QFileDevice::NoError) {
             cx.io.err(tr("Cannot read %1: %2").arg(path, file.errorString()));
             return kBadInput;

@@ -104,6 +104,8 @@ private slots:
     void longFileInPieces();
     void jsonItemsOneByOne_data();
     void jsonItemsOneByOne();
+    void readUpToABound_data();
+    void readUpToABound();
     void unreadable_data();
     void unreadable();
     void ownCsvRoundTrip_data();
@@ -300,6 +302,54 @@ void TestFormats::jsonItemsOneByOne()
     const Reading whole = read(bytes);
     QCOMPARE(whole.ok(), r.ok());
     QCOMPARE(whole.line, r.line);
+}
+
+// No more than the bound is read of a file, a pipe or XML's bytes; a file just at it is read whole.
+void TestFormats::readUpToABound_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("pipe");
+    QTest::addColumn<bool>("raw");
+    QTest::addColumn<bool>("tooLarge");
+    // 300,000 rows of 10 bytes after the header: 3 MB against a bound of 2 MB.
+    QTest::newRow("file past the bound") << 300000 << false << false << true;
+    QTest::newRow("pipe past the bound") << 300000 << true << false << true;
+    QTest::newRow("pipe past the bound, bytes as they are") << 300000 << true << true << true;
+    QTest::newRow("file within the bound") << 100000 << false << false << false;
+    QTest::newRow("pipe within the bound") << 100000 << true << false << false;
+}
+
+void TestFormats::readUpToABound()
+{
+    QFETCH(int, rows);
+    QFETCH(bool, pipe);
+    QFETCH(bool, raw);
+    QFETCH(bool, tooLarge);
+    QByteArray bytes = "account,password\n";
+    for (int i = 0; i < rows; ++i)
+        bytes += QByteArray::number(100000 + i) + ",pw\n";
+    QByteArray copy = bytes;
+    QBuffer file(&copy);
+    file.open(QIODevice::ReadOnly);
+    Pipe piped(bytes);
+    QIODevice& raw_ = pipe ? static_cast<QIODevice&>(piped) : file;
+    Input in(raw_, 2 << 20);
+    if (raw)
+        in.startRaw();
+    else
+        in.start(std::nullopt);
+    qint64 given = 0;
+    while (true) {
+        const QByteArray piece = in.read(1 << 16);
+        if (piece.isEmpty())
+            break;
+        given += piece.size();
+    }
+    QCOMPARE(in.tooLarge, tooLarge);
+    QCOMPARE(in.error.isEmpty(), !tooLarge);
+    QVERIFY(given <= 2 << 20);
+    if (!tooLarge)
+        QCOMPARE(given, qint64(bytes.size()));
 }
 
 void TestFormats::unreadable_data()
