@@ -7,6 +7,7 @@
 #include "book/layout_wiring.h"
 #include "accounts/accounts.h"
 #include "accounts/protection.h"
+#include "shell/outcome_words.h"
 #include "shell/store_problem.h"
 #include "shell/window_layer.h"
 
@@ -32,26 +33,15 @@ namespace book {
 
 namespace {
 
-const QString kPleaseType = QStringLiteral("请输入内容");
 const QString kNoRowSelected = QStringLiteral("没有选中行");
 const QString kAskChange = QStringLiteral("你确定更改？");
-const QString kChanged = QStringLiteral("更改成功");
 const QString kAskDelete = QStringLiteral("你确定删除？");
 const QString kAskDeleteAll = QStringLiteral("你确定全部删除？");
-const QString kAllDeleted = QStringLiteral("全部删除成功");
-const QString kPasswordChanged = QStringLiteral("密码更改成功");
-const QString kPasswordsDiffer = QStringLiteral("您二次口令不一致，请重新输入");
-const QString kPleaseTypePassword = QStringLiteral("请输入口令");
-// Said instead of a success the store did not carry out.
-const QString kAddFailed = QStringLiteral("添加失败，内容没有保存");
-const QString kNumbersUsedUp = QStringLiteral("编号已用完，无法添加");
-const QString kChangeFailed = QStringLiteral("更改失败，内容没有保存");
-const QString kChangeGone = QStringLiteral("该条目已不存在，更改没有保存");
-const QString kDeleteFailed = QStringLiteral("删除失败");
-const QString kDeleteGone = QStringLiteral("该条目已不存在，没有删除任何内容");
-const QString kDeleteAllFailed = QStringLiteral("全部删除失败");
-const QString kPasswordFailed = QStringLiteral("密码更改失败，口令没有改变");
-const QString kChangedElsewhere = QStringLiteral("该条目已被其他程序更改或删除，没有更改任何内容");
+// The windows' words for an outcome of `action` on the store at `storePath`.
+QString told(accounts::Outcome outcome, shell::Action action, const std::string& storePath)
+{
+    return shell::outcomeText(outcome, action, QFile::decodeName(QByteArray::fromStdString(storePath)));
+}
 
 const QString kTitle = QStringLiteral("Vorbel账号管家--V5.0");
 constexpr int kClientWidth = 707;
@@ -411,17 +401,14 @@ void MainWindow::addEntry()
         switch (added.outcome) {
         case accounts::Outcome::EmptyName:
         case accounts::Outcome::EmptyPassword:
-            tell(kPleaseType);
+            tell(told(added.outcome, shell::Action::AddEntry, storePath_));
             主界面_添加用户编辑框->setFocus();
-            return;
-        case accounts::Outcome::NumbersUsedUp:
-            tell(kNumbersUsedUp);
             return;
         default:
             if (accounts::isStoreProblem(added.outcome))
                 tellProblem(accounts::storeFailure(added.outcome));
             else
-                tell(kAddFailed);
+                tell(told(added.outcome, shell::Action::AddEntry, storePath_));
             return;
         }
     }
@@ -475,14 +462,12 @@ void MainWindow::changeEntry()
     }
     if (change != accounts::Outcome::Done) {
         // The list shows again what the store holds.
-        tell(change == accounts::Outcome::ChangedMeanwhile ? kChangedElsewhere
-             : change == accounts::Outcome::NoSuchEntry    ? kChangeGone
-                                                           : kChangeFailed);
+        tell(told(change, shell::Action::ChangeEntry, storePath_));
         leavePanelState(主界面_更改图片框);
         reloadEntryList();
         return;
     }
-    tell(kChanged);
+    tell(told(change, shell::Action::ChangeEntry, storePath_));
     leavePanelState(主界面_更改图片框);
     reloadEntryList();
 }
@@ -518,12 +503,8 @@ void MainWindow::deleteEntry()
     }
     if (accounts::isStoreProblem(deleted))
         tellProblem(accounts::storeFailure(deleted));
-    else if (deleted == accounts::Outcome::ChangedMeanwhile)
-        tell(kChangedElsewhere);
-    else if (deleted == accounts::Outcome::NoSuchEntry)
-        tell(kDeleteGone);
     else if (deleted != accounts::Outcome::Done)
-        tell(kDeleteFailed);
+        tell(told(deleted, shell::Action::DeleteEntry, storePath_));
 }
 
 void MainWindow::deleteAllEntries()
@@ -543,7 +524,7 @@ void MainWindow::deleteAllEntries()
         return;
     }
     // An empty list is no failure: there was simply nothing to delete.
-    tell(deleted == accounts::Outcome::Done ? kAllDeleted : kDeleteAllFailed);
+    tell(told(deleted, shell::Action::DeleteAllEntries, storePath_));
     reloadEntryList();
 }
 
@@ -561,14 +542,14 @@ void MainWindow::changePassword()
     // The same checks as the administration window, so nobody locks themselves out.
     const accounts::Outcome check = accounts::checkNewPassword(password, repeated);
     if (check == accounts::Outcome::PasswordsDiffer) {
-        tell(kPasswordsDiffer);
+        tell(told(check, shell::Action::ChangePassword, storePath_));
         主界面_更改口令密码编辑框1->clear();
         主界面_更改口令密码编辑框2->clear();
         主界面_更改口令密码编辑框1->setFocus();
         return;
     }
     if (check == accounts::Outcome::EmptyPassword) {
-        tell(kPleaseTypePassword);
+        tell(told(check, shell::Action::ChangePassword, storePath_));
         主界面_更改口令密码编辑框1->setFocus();
         return;
     }
@@ -592,11 +573,9 @@ void MainWindow::changePassword()
         tellProblem(accounts::storeFailure(set));
         return;
     }
-    if (set != accounts::Outcome::Done) {
-        tell(kPasswordFailed);
+    tell(told(set, shell::Action::ChangePassword, storePath_));
+    if (set != accounts::Outcome::Done)
         return;
-    }
-    tell(kPasswordChanged);
     leavePanelState(主界面_更改口令图片框1);
     reloadEntryList();
 }
