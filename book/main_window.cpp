@@ -165,14 +165,10 @@ MainWindow::MainWindow(const shell::DirPath& programDir, LoginLink link)
     状态条1->setObjectName(QStringLiteral("状态条1"));
     状态条1->setGeometry(0, kClientHeight - kStatusHeight, kClientWidth, kStatusHeight);
 
-    标签1 = named<QLabel>(this, "标签1");
-    标签2 = named<QLabel>(this, "标签2");
     复制标签1 = named<QLabel>(this, "复制标签1");
     编辑框1 = named<QLineEdit>(this, "编辑框1");
     编辑框2 = named<QLineEdit>(this, "编辑框2");
-    for (QWidget* w : {static_cast<QWidget*>(标签1), static_cast<QWidget*>(标签2),
-                       static_cast<QWidget*>(复制标签1), static_cast<QWidget*>(编辑框1),
-                       static_cast<QWidget*>(编辑框2)})
+    for (QWidget* w : {static_cast<QWidget*>(复制标签1), static_cast<QWidget*>(编辑框1), static_cast<QWidget*>(编辑框2)})
         w->hide();
     时钟1 = new QTimer(this);
     时钟1->setObjectName(QStringLiteral("时钟1"));
@@ -260,7 +256,7 @@ int MainWindow::tell(const QString& text, shell::Buttons buttons)
 
 store::Failure MainWindow::loadEntryList()
 {
-    标签1->setText(link_.userName);
+    signedInUser_ = link_.userName;
     主界面_外部数据库.open(storePath_, store::kDatabasePassword);
     opened_ = accounts::shared::fileAt(storePath_);
     // The cells' bytes go from the store's result into the list's buffer, sized once, with no
@@ -277,7 +273,7 @@ store::Failure MainWindow::loadEntryList()
         }
     } load;
     std::vector<std::string> spoilt;
-    const accounts::Outcome listed = accounts::listEntries(主界面_外部数据库, utf8(标签1->text()), load, spoilt);
+    const accounts::Outcome listed = accounts::listEntries(主界面_外部数据库, utf8(signedInUser_), load, spoilt);
     // A store that could not be read is no empty book: the list keeps what it showed.
     if (accounts::isStoreProblem(listed))
         return accounts::storeFailure(listed);
@@ -286,7 +282,7 @@ store::Failure MainWindow::loadEntryList()
     for (const std::string& number : spoilt)
         if (toldSpoilt_.insert(number).second)
             tell(QStringLiteral("用户“%1”的口令本中编号为 %2 的条目已损坏，无法打开；其余条目照常列出。")
-                     .arg(标签1->text(), QString::fromStdString(number)));
+                     .arg(signedInUser_, QString::fromStdString(number)));
     return store::Failure::None;
 }
 
@@ -315,8 +311,8 @@ void MainWindow::tellProblem(store::Failure failure)
         damaged_ = true;
     // A book that another program protected (or sealed afresh) after this sign-in reads as
     // unreadable: the key it now needs comes only from signing in again.
-    if (failure == store::Failure::Unreadable && !标签1->text().isEmpty()) {
-        const accounts::Protection p = accounts::isProtected(主界面_外部数据库, utf8(标签1->text()));
+    if (failure == store::Failure::Unreadable && !signedInUser_.isEmpty()) {
+        const accounts::Protection p = accounts::isProtected(主界面_外部数据库, utf8(signedInUser_));
         if (p.outcome == accounts::Outcome::Done && p.on) {
             tell(bookProtectedMeanwhileText());
             return;
@@ -392,9 +388,9 @@ void MainWindow::addEntry()
         return;
     std::optional<shell::StoreAction> action(std::in_place);
     const accounts::Added added =
-        accounts::addEntry(主界面_外部数据库, utf8(标签1->text()), utf8(主界面_添加用户编辑框->text()),
+        accounts::addEntry(主界面_外部数据库, utf8(signedInUser_), utf8(主界面_添加用户编辑框->text()),
                            utf8(主界面_添加口令编辑框->text()), utf8(主界面_添加备注编辑框->text()));
-    标签2->setText(fromUtf8(added.number));
+    addedNumber_ = fromUtf8(added.number);
     if (added.outcome != accounts::Outcome::Done) {
         // The core has rolled back: no lock is held while a box waits for the user.
         action.reset();
@@ -451,7 +447,7 @@ void MainWindow::changeEntry()
     accounts::Outcome change;
     {
         shell::StoreAction action;
-        change = accounts::changeEntry(主界面_外部数据库, utf8(标签1->text()), shown, utf8(主界面_更改用户编辑框1->text()),
+        change = accounts::changeEntry(主界面_外部数据库, utf8(signedInUser_), shown, utf8(主界面_更改用户编辑框1->text()),
                                        utf8(主界面_更改口令编辑框1->text()), utf8(主界面_更改备注编辑框1->text()));
         reopen();
     }
@@ -495,7 +491,7 @@ void MainWindow::deleteEntry()
     accounts::Outcome deleted;
     {
         shell::StoreAction action;
-        deleted = accounts::deleteEntry(主界面_外部数据库, utf8(标签1->text()), shown);
+        deleted = accounts::deleteEntry(主界面_外部数据库, utf8(signedInUser_), shown);
         // A store that could not be used would only fail the reload too: the list stays.
         if (!accounts::isStoreProblem(deleted))
             reloadEntryList();
@@ -516,7 +512,7 @@ void MainWindow::deleteAllEntries()
     accounts::Outcome deleted;
     {
         shell::StoreAction action;
-        deleted = accounts::deleteAllEntries(主界面_外部数据库, utf8(标签1->text()));
+        deleted = accounts::deleteAllEntries(主界面_外部数据库, utf8(signedInUser_));
         reopen();
     }
     if (accounts::isStoreProblem(deleted)) {
@@ -566,7 +562,7 @@ void MainWindow::changePassword()
     accounts::Outcome set;
     {
         shell::StoreAction action;
-        set = accounts::setPassword(主界面_外部数据库, utf8(标签1->text()), password, repeated);
+        set = accounts::setPassword(主界面_外部数据库, utf8(signedInUser_), password, repeated);
         reopen();
     }
     if (accounts::isStoreProblem(set)) {

@@ -86,7 +86,7 @@ void TestSigninFlows::newUserSignsInAtOnceToAnEmptyBook()
     book::MainWindow* b = theBook();
     QVERIFY(b);
     QVERIFY(login.isHidden());
-    QCOMPARE(b->标签1->text(), QStringLiteral("王五"));
+    QCOMPARE(b->signedInUser(), QStringLiteral("王五"));
     QCOMPARE(b->主界面_超级列表框->rowCount(), 0);
     QCOMPARE(boxes.texts().size(), 1);
 }
@@ -122,7 +122,7 @@ void TestSigninFlows::returnThenAnotherUser()
     signIn(login, QStringLiteral("bob"), QStringLiteral("b"));
     book::MainWindow* second = theBook();
     QVERIFY(second);
-    QCOMPARE(second->标签1->text(), QStringLiteral("bob"));
+    QCOMPARE(second->signedInUser(), QStringLiteral("bob"));
     QCOMPARE(listedAccounts(second), QStringList{QStringLiteral("game")});
     QCOMPARE(dir.readFile(QStringLiteral("skin.ini")), QByteArray("bob"));
     QCOMPARE(boxes.texts(), QStringList());
