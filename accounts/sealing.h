@@ -87,8 +87,12 @@ bool verifierBelowCost(std::string_view verifier, PwhashCost cost = kSignInCost)
 
 // --- one derivation per sign-in: the book's mark and its wrapped key ---
 
-// The text in a protected user's password1 (either format); no derivation runs.
+// The text in a protected user's password1 (any format); no derivation runs.
 bool isBookMark(std::string_view password1);
+// A mark of the current format: the book's cells are bound to their entries' identities (uid and
+// version, identityBinding) and the book keeps an authenticated list of them (listMac). Marks of
+// earlier formats bind cells to entry numbers and keep no list.
+bool bindsIdentities(std::string_view mark);
 
 // The passes that make one derivation over `memBytes` take about three quarters of a second of CPU
 // here (one to twelve), measured once per process.
@@ -152,8 +156,10 @@ struct BookSeal {
     std::string mark;
     std::string wrapped;
 };
+// Identities: the current format; Numbers: the earlier one (tests of books it made).
+enum class MarkFormat { Identities, Numbers };
 std::optional<BookSeal> sealBook(const DataKey& key, std::string_view user, std::string_view password,
-                                 PwhashCost cost);
+                                 PwhashCost cost, MarkFormat format = MarkFormat::Identities);
 
 // A sign-in on a protected book, either format. One derivation at the mark's cost, the right and a
 // wrong password alike; the check value is compared in constant time. WrongPassword: the check
@@ -182,6 +188,16 @@ std::string sealCell(const DataKey& key, std::string_view entry, Column column, 
 // The current format: padded to 32-byte steps, "2$" after the prefix.
 std::string sealCell(const DataKey& key, std::string_view user, std::string_view entry, Column column,
                      std::string_view plain);
+
+// What a cell of a book of the current format is bound to in place of the entry's number: the
+// entry's uid and version, so that a cell opens only as the version of the entry it was sealed for.
+std::string identityBinding(std::string_view uid, std::int64_t version);
+
+// The authentication of a book's list of entries (the list's text, `items`): BLAKE2b keyed with a
+// subkey of the data key, over a label, the user and the items; base64. sameMac compares two in
+// constant time.
+std::string listMac(const DataKey& key, std::string_view user, std::string_view items);
+bool sameMac(std::string_view a, std::string_view b);
 
 bool isSealed(std::string_view cell);
 // Sealed in an earlier build's format (to be sealed again at the next write).

@@ -286,8 +286,8 @@ store::Failure MainWindow::loadEntryList()
             rows.add(e.note);
         }
     } load;
-    std::vector<std::string> spoilt;
-    const accounts::Outcome listed = accounts::listEntries(主界面_外部数据库, utf8(标签1->text()), load, spoilt);
+    std::vector<std::string> spoilt, changed;
+    const accounts::Outcome listed = accounts::listEntries(主界面_外部数据库, utf8(标签1->text()), load, spoilt, changed);
     // A store that could not be read is no empty book: the list keeps what it showed.
     if (accounts::isStoreProblem(listed))
         return accounts::storeFailure(listed);
@@ -297,6 +297,17 @@ store::Failure MainWindow::loadEntryList()
         if (toldSpoilt_.insert(number).second)
             tell(QStringLiteral("用户“%1”的口令本中编号为 %2 的条目已损坏，无法打开；其余条目照常列出。")
                      .arg(标签1->text(), QString::fromStdString(number)));
+    // Entries changed outside the program (put back from an older copy, removed, doubled) are left
+    // out and named together, once.
+    if (!changed.empty() && !toldChanged_) {
+        toldChanged_ = true;
+        QStringList numbers;
+        for (const std::string& number : changed)
+            numbers << QString::fromStdString(number);
+        tell(QStringLiteral("用户“%1”的口令本中编号为 %2 的条目曾在本程序之外被改动（从旧副本放回、被删除或被重复），未列出；"
+                            "其余条目照常列出。")
+                 .arg(标签1->text(), numbers.join(QStringLiteral("、"))));
+    }
     return store::Failure::None;
 }
 

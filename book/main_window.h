@@ -161,6 +161,7 @@ private:
     store::Failure loadFailure_ = store::Failure::None;
     bool damaged_ = false;
     std::set<std::string> toldSpoilt_;  // entries of a protected book named as spoilt
+    bool toldChanged_ = false;          // entries changed outside the program named, once
     // The file the connection was opened on: a sync program may rename another over it.
     store::sync::FileId opened_;
 };

@@ -156,6 +156,12 @@ std::string keyRewrap(const std::string& name, const std::string& wrapped)
            + quote(name) + "'";
 }
 
+std::string keyCheckUpdate(const std::string& name, const std::string& check)
+{
+    return std::string("update ") + kKeysTable + " set keycheck='" + quote(check) + "' where username='" + quote(name)
+           + "'";
+}
+
 std::string keyDelete(const std::string& name)
 {
     return std::string("delete from ") + kKeysTable + " where username='" + quote(name) + "'";
@@ -174,6 +180,11 @@ std::string keysTableDrop()
 std::string entryRows(const std::string& table)
 {
     return "select rowid,ID,用户名,口令,备注 from [" + table + "]";
+}
+
+std::string entryRowsUnder(const std::string& table, const std::string& number)
+{
+    return "select rowid,ID,用户名,口令,备注 from [" + table + "] where ID='" + quote(number) + "'";
 }
 
 std::string entryRowUpdate(const std::string& table, const std::string& rowid, const std::string& user,

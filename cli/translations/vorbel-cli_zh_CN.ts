@@ -416,6 +416,11 @@
         <translation>%2 受保护的口令本中的条目 %1 已损坏：其加密文本无法打开；其余条目如所列</translation>
     </message>
     <message>
+        <location filename="../entries.cpp" line="122"/>
+        <source>Entry %1 of %2&apos;s protected book was changed outside the program (put back from an older copy, removed or doubled) and is not listed; the other entries are as listed</source>
+        <translation>%2 受保护的口令本中的条目 %1 曾在本程序之外被改动（从旧副本放回、被删除或被重复），未列出；其余条目如所列</translation>
+    </message>
+    <message>
         <location filename="../entries.cpp" line="130"/>
         <source>No entry %1</source>
         <translation>该条目不存在：%1</translation>

@@ -49,6 +49,8 @@ private slots:
     void scrubbingTheCopies();
     void spoiltEntry_data();
     void spoiltEntry();
+    void changedOutside_data();
+    void changedOutside();
 };
 
 void TestCliProtection::commands_data()
@@ -258,6 +260,37 @@ void TestCliProtection::spoiltEntry()
     if (args.contains("--salvage"))
         QCOMPARE(runCli(QString::fromStdString(dir.storePath()), {"ls", "alice"}, "Alice-Secret-9\n").out,
                  QString("1\talice-mail\talice-note\n"));
+}
+
+void TestCliProtection::changedOutside_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");  // a pattern
+    const QString one = "^1\talice-mail\talice-note\n$";
+    QTest::newRow("ls, a row removed") << "delete from alice where ID=2" << QStringList{"ls", "alice"} << 3 << one;
+    QTest::newRow("ls, a row doubled") << "insert into alice select * from alice where ID=2"
+                                       << QStringList{"ls", "alice"} << 3 << one;
+    QTest::newRow("show of another entry") << "delete from alice where ID=2" << QStringList{"show", "alice", "1"} << 0
+                                           << "alice-mail";
+}
+
+// Entries removed or doubled behind the program's back: what checks out is listed, the others
+// named, and the status tells it.
+void TestCliProtection::changedOutside()
+{
+    QFETCH(QString, sql);
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    ProgramDir dir;
+    fillStore(dir, true);
+    QVERIFY(dir.exec(sql));
+    const clitest::Ran ran = runCli(QString::fromStdString(dir.storePath()), args, "Alice-Secret-9\n");
+    QVERIFY2(ran.status == status, qPrintable(ran.out + ran.err));
+    QVERIFY2(QRegularExpression(out).match(ran.out).hasMatch(), qPrintable(ran.out));
+    QVERIFY2(ran.err.contains("Entry 2 of alice's protected book was changed outside the program"), qPrintable(ran.err));
 }
 
 QTEST_MAIN(TestCliProtection)
