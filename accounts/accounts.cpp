@@ -237,37 +237,40 @@ void tell(std::vector<std::string>& told, const std::string& number)
         told.push_back(number);
 }
 
-// A row of a book of the current format that none of its listed identities opens: true when it
-// still opens as an identity the program gave out (an older version of a listed entry, a listed
-// entry it doubles, or the identity the table keeps under its number), so that it was put back or
-// doubled rather than spoilt. Bounded: a row of the program's making is found among the last
-// versions.
+// A row of a book of the current format that none of its listed identities opens: true when each
+// of its cells still opens as an identity the program gave out (an older version of a listed
+// entry, a listed entry it doubles, the identity the table keeps under its number, or a deleted
+// entry), so that it was put back or doubled rather than spoilt. Bounded: a row of the program's
+// making is found among the last versions.
 bool opensAsOlder(store::Connection& c, const std::string& user, const DataKey& key, const std::string& number,
-                  std::string_view account, const std::vector<const entry_list::Item*>& listed)
+                  const store::Result& row, const std::vector<const entry_list::Item*>& listed)
 {
     constexpr std::int64_t kVersionsTried = 64;
-    const auto opens = [&](const std::string& uid, std::int64_t newest) {
-        for (std::int64_t v = newest; v >= 1 && v > newest - kVersionsTried; --v)
-            if (openCell(key, user, identityBinding(uid, v), Column::Account, account))
-                return true;
-        return false;
+    constexpr std::int64_t kDeletedVersionsTried = 4;
+    std::vector<std::string> bindings;
+    const auto add = [&](const std::string& uid, std::int64_t newest, std::int64_t tried) {
+        for (std::int64_t v = newest; v >= 1 && v > newest - tried; --v)
+            bindings.push_back(identityBinding(uid, v));
     };
     for (const entry_list::Item* item : listed)
-        if (opens(item->uid, item->version))
-            return true;
-    const entry_ids::Found stored = entry_ids::byNumber(c, user, number);
-    for (const entry_ids::Identity& id : stored.ids)
-        if (opens(id.uid, id.version))
-            return true;
+        add(item->uid, item->version, kVersionsTried);
+    for (const entry_ids::Identity& id : entry_ids::byNumber(c, user, number).ids)
+        add(id.uid, id.version, kVersionsTried);
     // A deleted entry put back: its tombstone's version is the one after its last cells.
-    constexpr std::int64_t kDeletedVersionsTried = 4;
-    const entry_ids::Found all = entry_ids::listAll(c, user);
-    for (const entry_ids::Identity& id : all.ids)
+    for (const entry_ids::Identity& id : entry_ids::listAll(c, user).ids)
         if (id.deleted)
-            for (std::int64_t v = id.version - 1; v >= 1 && v >= id.version - kDeletedVersionsTried; --v)
-                if (openCell(key, user, identityBinding(id.uid, v), Column::Account, account))
-                    return true;
-    return false;
+            add(id.uid, id.version - 1, kDeletedVersionsTried);
+    for (int column = 2; column <= 4; ++column) {
+        const store::Result::CellView cell = row.view(column);
+        if (cell.kind != store::Kind::Text)
+            return false;
+        const bool opens = std::any_of(bindings.begin(), bindings.end(), [&](const std::string& binding) {
+            return openCell(key, user, binding, static_cast<Column>(column - 1), cell.text).has_value();
+        });
+        if (!opens)
+            return false;
+    }
+    return true;
 }
 
 // A protected book's listing: every cell is opened before the reader sees a row, so a text that
@@ -336,10 +339,7 @@ Outcome listSealed(store::Connection& c, store::Result& result, const std::strin
         std::vector<const entry_list::Item*> listed;
         for (const std::size_t i : candidates)
             listed.push_back(&(*items)[i]);
-        const store::Result::CellView account = result.view(2);
-        const bool older = account.kind == store::Kind::Text
-                           && opensAsOlder(c, user, key, numberText, account.text, listed);
-        tell(older ? *toldChanged : *spoilt, numberText);
+        tell(opensAsOlder(c, user, key, numberText, result, listed) ? *toldChanged : *spoilt, numberText);
     }
     // Entries the list names that the book no longer holds were removed outside the program.
     for (std::size_t i = 0; i < taken.size(); ++i) {

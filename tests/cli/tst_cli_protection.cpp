@@ -271,7 +271,8 @@ void TestCliProtection::changedOutside_data()
     const QString one = "^1\talice-mail\talice-note\n$";
     QTest::newRow("ls, a row removed") << "delete from alice where ID=2" << QStringList{"ls", "alice"} << 3 << one;
     QTest::newRow("ls, a row doubled") << "insert into alice select * from alice where ID=2"
-                                       << QStringList{"ls", "alice"} << 3 << one;
+                                       << QStringList{"ls", "alice"} << 3
+                                       << "^1\\talice-mail\\talice-note\\n2\\talice-bank\\t\\n$";
     QTest::newRow("show of another entry") << "delete from alice where ID=2" << QStringList{"show", "alice", "1"} << 0
                                            << "alice-mail";
 }
