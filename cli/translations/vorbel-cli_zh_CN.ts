@@ -766,6 +766,16 @@
         <source>The protected book of %1 differs in %2 and is left as it is here; nothing is lost: that copy is kept, and its entries can be exported from it and imported here</source>
         <translation>%1 的受保护的账本在 %2 中有所不同，这里保持原样；什么也没有丢：那份副本保留着，可以从中导出账号再导入这里</translation>
     </message>
+    <message>
+        <location filename="../commands/merge.cpp" line="57"/>
+        <source>Password for %1, whose protected book differs in %2: </source>
+        <translation>%1 的受保护的账本在 %2 中有所不同，请输入 %1 的口令：</translation>
+    </message>
+    <message>
+        <location filename="../commands/merge.cpp" line="63"/>
+        <source>Wrong password for %1</source>
+        <translation>您输入的口令错误！（%1）</translation>
+    </message>
 </context>
 <context>
     <name>Passwd</name>
