@@ -604,17 +604,20 @@ Outcome setPassword(store::Connection& c, const std::string& name, const std::st
         // Each row is sealed again as the identity it opens as. A book of an earlier format moves
         // to the current one here, its list made of the book as it stands; a book of the current
         // format keeps its list as it was, so that what it tells is still told.
-        rows = rowIdentities(c, name);
-        if (rows.outcome != Outcome::Done)
-            return rows.outcome;
+        Listed listed;
         if (now.bound()) {
             const ListRead list = readList(name, now, *oldKey);
             if (list.outcome != Outcome::Done)
                 return list.outcome;
             rows.items = list.items;
+            listed = listedBindings(now);
+        } else {
+            rows = rowIdentities(c, name);
+            if (rows.outcome != Outcome::Done)
+                return rows.outcome;
         }
-        if (const Outcome resealed = resealRows(c, name, oldKey, &*newKey, now.bound() ? &rows.bindings : nullptr,
-                                                &rows.bindings);
+        if (const Outcome resealed = resealRows(c, name, oldKey, &*newKey, now.bound() ? &listed : nullptr,
+                                                now.bound() ? nullptr : &rows.bindings);
             resealed != Outcome::Done)
             return resealed;
     }

@@ -9,6 +9,7 @@
 #include "store/statements.h"
 
 #include <optional>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -139,14 +140,35 @@ Outcome openWithPassword(const std::string& user, const Seal& seal, const std::s
 // could not be had.
 std::optional<BookSeal> sealFor(const DataKey& key, const std::string& user, const std::string& password);
 
+// A protected book's listed identities by number, as cells are bound to them (unchecked: the
+// cells themselves are authenticated).
+using Listed = std::unordered_map<std::string, std::vector<std::string>>;
+Listed listedBindings(const Seal& seal);
+
 // Seals every row of the user's table again under `to`, opening each cell with `from` (nullptr:
-// the cells are plain, or are to be). `fromBinding` and `toBinding` give, row by row in the table's
-// order, what a cell is bound to (identityBinding); nullptr: the entry's number (an earlier
-// format). Damaged when a cell does not open, unless `spoilt` is given: the row is deleted then and
-// its number added (an unprotect that salvages what opens); a store outcome.
+// the cells are plain, or are to be). What a row's cells are opened as: with `listed` (a book of
+// the current format), the listed identity of its number that opens it, else the identity the table
+// keeps for it (rowIdentities); without, its number (an earlier format). What they are sealed as:
+// `toBinding`, row by row in the table's order, else what they opened as. Damaged when a cell does
+// not open, unless `spoilt` is given: the row is deleted then and its number added (an unprotect
+// that salvages what opens); a store outcome.
 Outcome resealRows(store::Connection& c, const std::string& user, const DataKey* from, const DataKey* to,
-                   const std::vector<std::string>* fromBinding, const std::vector<std::string>* toBinding,
+                   const Listed* listed, const std::vector<std::string>* toBinding,
                    std::vector<std::string>* spoilt = nullptr);
+
+// While it lives, the connection's page cache holds a whole book being rewritten (64 MiB at most).
+class CacheForRewrite {
+public:
+    explicit CacheForRewrite(store::Connection& c);
+    ~CacheForRewrite();
+    CacheForRewrite(const CacheForRewrite&) = delete;
+    CacheForRewrite& operator=(const CacheForRewrite&) = delete;
+
+private:
+    static constexpr int kRewriteCacheKiB = 65536;
+    store::Connection& c_;
+    std::string was_;
+};
 
 // Every row's identity, in the table's order (entry_ids::resolve: stored, listed or derived), and
 // what its cells are bound to.

@@ -9,6 +9,7 @@
 
 #include <sodium.h>
 
+
 #include <algorithm>
 
 #include <mutex>
@@ -129,23 +130,54 @@ std::optional<BookSeal> sealFor(const DataKey& key, const std::string& user, con
 }
 
 Outcome resealRows(store::Connection& c, const std::string& user, const DataKey* from, const DataKey* to,
-                   const std::vector<std::string>* fromBinding, const std::vector<std::string>* toBinding,
-                   std::vector<std::string>* spoilt)
+                   const Listed* listed, const std::vector<std::string>* toBinding, std::vector<std::string>* spoilt)
 {
     store::Result rows = c.query(store::sql::entryRows(user));
     if (rows.isFailure())
         return readFailure(c);
     const std::size_t count = rows.rowCount();
-    if ((fromBinding != nullptr && fromBinding->size() != count) || (toBinding != nullptr && toBinding->size() != count))
+    if (toBinding != nullptr && toBinding->size() != count)
         return Outcome::Refused;
+    // A whole book rewritten in one transaction: its pages stay in memory rather than spilling to
+    // the file and being read back (and decrypted) row after row.
+    const CacheForRewrite cache(c);
+    std::optional<RowIdentities> resolved;  // read only for a row the list does not open
     // One locked buffer for every cell, grown when a cell needs more: an allocation per cell
     // (guard pages, mlock) would cost more than the sealing.
     SecureBuffer opened(256);
-    std::string plain;
+    const std::vector<std::string> none;
     for (std::size_t index = 0; !rows.atEnd(); rows.moveNext(), ++index) {
         const std::string number = store::readAsText(rows.read(2));
-        const std::string& openAs = fromBinding != nullptr ? (*fromBinding)[index] : number;
-        const std::string& sealAs = toBinding != nullptr ? (*toBinding)[index] : number;
+        // What the row's cells are bound to: the number (an earlier format), or the identity of
+        // the list's (or, failing that, the table's) that opens the first cell.
+        std::string openAs = number;
+        if (from != nullptr && listed != nullptr) {
+            const store::Result::CellView first = rows.view(3);
+            const auto bound = first.kind == store::Kind::Text ? openedSizeBound(first.text) : std::nullopt;
+            if (bound && *bound > opened.size())
+                opened = SecureBuffer(*bound * 2);
+            const auto found = listed->find(number);
+            const auto opens = [&](const std::string& binding) {
+                return bound && openCell(*from, user, binding, Column::Account, first.text, opened.data()).has_value();
+            };
+            bool matched = false;
+            for (const std::string& binding : found != listed->end() ? found->second : none)
+                if ((matched = opens(binding))) {
+                    openAs = binding;
+                    break;
+                }
+            if (!matched) {
+                if (!resolved) {
+                    resolved = rowIdentities(c, user);
+                    if (resolved->outcome != Outcome::Done)
+                        return resolved->outcome;
+                    if (resolved->bindings.size() != count)
+                        return Outcome::Refused;
+                }
+                openAs = resolved->bindings[index];
+            }
+        }
+        const std::string& sealAs = toBinding != nullptr ? (*toBinding)[index] : openAs;
         std::string texts[3];
         bool lost = false;
         for (int i = 0; i < 3 && !lost; ++i) {
@@ -190,6 +222,29 @@ Outcome resealRows(store::Connection& c, const std::string& user, const DataKey*
             return writeFailure(c);
     }
     return Outcome::Done;
+}
+
+Listed listedBindings(const Seal& seal)
+{
+    Listed out;
+    if (const std::optional<entry_list::Items> items = entry_list::parse(seal.list))
+        for (const entry_list::Item& item : *items)
+            out[item.number].push_back(identityBinding(item.uid, item.version));
+    return out;
+}
+
+CacheForRewrite::CacheForRewrite(store::Connection& c) : c_(c)
+{
+    const store::Result was = c_.query(store::sql::cacheSize());
+    was_ = store::readAsText(was.read(1));
+    if (!was_.empty())
+        c_.execute(store::sql::cacheSize(kRewriteCacheKiB));
+}
+
+CacheForRewrite::~CacheForRewrite()
+{
+    if (!was_.empty())
+        c_.execute(store::sql::cacheSize(was_));
 }
 
 RowIdentities rowIdentities(store::Connection& c, const std::string& user)
@@ -441,13 +496,8 @@ Outcome unprotectUser(store::Connection& c, const std::string& name, const std::
 
     // Each row opens as the identity it has (stored, or kept by the list alone); the list itself is
     // not needed here, so that a book whose list was harmed can still be taken out.
-    RowIdentities ids;
-    if (seal.bound()) {
-        ids = rowIdentities(c, name);
-        if (ids.outcome != Outcome::Done)
-            return ids.outcome;
-    }
-    if (const Outcome opened = resealRows(c, name, key, nullptr, seal.bound() ? &ids.bindings : nullptr, nullptr, lost);
+    const Listed listed = listedBindings(seal);
+    if (const Outcome opened = resealRows(c, name, key, nullptr, seal.bound() ? &listed : nullptr, nullptr, lost);
         opened != Outcome::Done)
         return opened;
     const store::ExecResult set = c.execute(store::sql::passwordUpdate(password, password, name));

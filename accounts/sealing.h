@@ -10,9 +10,11 @@
 //   - the data key, wrapped under that key with the user's name and the whole mark as associated
 //     data, so a key row opens only beside the mark and under the user it was made for;
 //   - each entry text padded to a 32-byte step and sealed with XChaCha20-Poly1305 under the data
-//     key, the user, the entry's number and the column as associated data (sealCell).
-// Numbers stay plain. Books protected by earlier builds (a verifier and a separately derived
-// wrapped key; cells bound to number and column only) still open, and are made anew at the next
+//     key, the user, the entry's identity and version (identityBinding) and the column as
+//     associated data (sealCell), and a list of the book's entries authenticated under a subkey
+//     of the data key (listMac; accounts/entry_list.h).
+// Numbers stay plain. Books protected by earlier builds (cells bound to the entry's number; a
+// verifier and a separately derived wrapped key) still open, and are made anew at the next
 // password change.
 #pragma once
 
@@ -173,10 +175,11 @@ OpenedBook openSignIn(std::string_view user, std::string_view mark, std::string_
 // The three entry texts; the value is what goes into the associated data.
 enum class Column : unsigned char { Account = 1, Password = 2, Note = 3 };
 
-// A cell's associated data is a label, the user, its entry's number as the store gives it (the
-// decimal digits of ID, or whatever text a damaged ID holds) and its column, so that a cell opens
-// only in the book, row and column it was sealed for. Cells of earlier builds were bound to number
-// and column only (the four-argument sealCell, kept to read and test them).
+// A cell's associated data is a label, the user, what its entry is known by (`entry`: the entry's
+// identityBinding in a book of the current format; its number as the store gives it in a book of
+// the earlier one) and its column, so that a cell opens only in the book, entry version and column
+// it was sealed for. Cells of still earlier builds were bound to number and column only (the
+// four-argument sealCell, kept to read and test them).
 
 // Every sealed cell begins with this, so an older copy of the program shows a recognisable text
 // and a dump tells sealed from plain.

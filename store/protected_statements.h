@@ -33,6 +33,10 @@ std::string entryIdsRemoveUser(const std::string& name);
 // the setting read (a query), and set.
 std::string secureDelete();
 std::string secureDelete(bool on);
+// The page cache's size: read (a query), and set (negative: KiB; or a value as read).
+std::string cacheSize();
+std::string cacheSize(int kibibytes);
+std::string cacheSize(const std::string& asRead);
 // Rebuilds the file, so that no freed page is left at all (scrubbing a copy).
 std::string vacuum();
 

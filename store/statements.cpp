@@ -156,6 +156,26 @@ std::string keyRewrap(const std::string& name, const std::string& wrapped)
            + quote(name) + "'";
 }
 
+std::string cacheSize()
+{
+    return "PRAGMA cache_size";
+}
+
+std::string cacheSize(int kibibytes)
+{
+    return "PRAGMA cache_size=-" + std::to_string(kibibytes);
+}
+
+std::string cacheSize(const std::string& asRead)
+{
+    // Only a number read back from the library: nothing else reaches the statement.
+    std::string digits;
+    for (const char ch : asRead)
+        if ((ch >= '0' && ch <= '9') || (ch == '-' && digits.empty()))
+            digits += ch;
+    return "PRAGMA cache_size=" + (digits.empty() || digits == "-" ? std::string("-2000") : digits);
+}
+
 std::string keyCheckUpdate(const std::string& name, const std::string& check)
 {
     return std::string("update ") + kKeysTable + " set keycheck='" + quote(check) + "' where username='" + quote(name)

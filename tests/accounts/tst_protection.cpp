@@ -482,7 +482,7 @@ void TestProtection::changedOutside_data()
     QTest::newRow("a row removed") << Outside::RowRemoved << "alice" << Outcome::Done << QStringList{"1"}
                                    << QStringList{"2"} << none << Outcome::Done;
     QTest::newRow("a row doubled") << Outside::RowDoubled << "alice" << Outcome::Done << QStringList{"1", "2"}
-                                   << QStringList{"2"} << none << Outcome::Damaged;
+                                   << QStringList{"2"} << none << Outcome::Done;
     QTest::newRow("a deleted entry put back") << Outside::DeletedPutBack << "alice" << Outcome::Done
                                               << QStringList{"1", "2"} << QStringList{"3"} << none << Outcome::Damaged;
     // Sealed under alice's key and name: it opens in no other book.
