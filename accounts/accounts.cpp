@@ -24,40 +24,12 @@ namespace accounts {
 
 using namespace internal;
 
-bool isStoreProblem(Outcome outcome)
-{
-    return outcome == Outcome::Busy || outcome == Outcome::Damaged || outcome == Outcome::Unreadable
-           || outcome == Outcome::Full;
-}
-
 store::Failure storeFailure(Outcome outcome)
 {
-    switch (outcome) {
-    case Outcome::Done:
+    if (outcome == Outcome::Done)
         return store::Failure::None;
-    case Outcome::Busy:
-        return store::Failure::Busy;
-    case Outcome::Damaged:
-        return store::Failure::Damaged;
-    case Outcome::Unreadable:
-        return store::Failure::Unreadable;
-    case Outcome::Full:
-        return store::Failure::Full;
-    case Outcome::WrongPassword:
-    case Outcome::NoSuchUser:
-    case Outcome::EmptyName:
-    case Outcome::EmptyPassword:
-    case Outcome::PasswordsDiffer:
-    case Outcome::SamePassword:
-    case Outcome::NameTaken:
-    case Outcome::NameRefused:
-    case Outcome::NoSuchEntry:
-    case Outcome::ChangedMeanwhile:
-    case Outcome::NumbersUsedUp:
-    case Outcome::Refused:
-    case Outcome::ReadOnly:
-        return store::Failure::Refused;
-    }
+    if (const std::optional<store::Problem> p = store::problemOf(outcome))
+        return store::carrying<store::Failure>(*p).value_or(store::Failure::Refused);
     return store::Failure::Refused;
 }
 

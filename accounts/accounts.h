@@ -48,16 +48,24 @@ enum class Outcome {
     ChangedMeanwhile,  // the number now holds other texts than the caller saw
     NumbersUsedUp,     // the next number would not fit 32 bits
     // The store.
-    Refused,     // the store refused the statement (a broken rule, a trigger, a missing table)
-    ReadOnly,    // a change refused because the file or its folder cannot be written
-    Busy,        // another program held the lock past the wait
-    Damaged,     // the file is damaged, or no store this program can read
-    Unreadable,  // the file could not be opened, read or written
-    Full,        // the disk had no room for the change
+    Refused,  // the store refused the statement (a broken rule, a trigger, a missing table)
+    ReadOnly = store::carried(store::Problem::ReadOnly),
+    Busy = store::carried(store::Problem::Busy),
+    Damaged = store::carried(store::Problem::Damaged),  // damaged, or no store this program can read
+    Unreadable = store::carried(store::Problem::Unreadable),
+    Full = store::carried(store::Problem::Full),
 };
 
-// Every outcome, for the tables that word them (a test walks each through both front ends). Full is
-// the last value: a new one goes after it and here.
+}  // namespace accounts
+
+template <>
+inline constexpr unsigned store::kCarries<accounts::Outcome> =
+    store::problemBits(store::Problem::ReadOnly, store::Problem::Busy, store::Problem::Damaged,
+                       store::Problem::Unreadable, store::Problem::Full);
+
+namespace accounts {
+
+// Every outcome, for the tables that word them (a test walks each through both front ends).
 inline constexpr Outcome kEveryOutcome[] = {
     Outcome::Done,        Outcome::WrongPassword, Outcome::NoSuchUser,       Outcome::EmptyName,
     Outcome::EmptyPassword, Outcome::PasswordsDiffer, Outcome::SamePassword, Outcome::NameTaken,
@@ -66,11 +74,10 @@ inline constexpr Outcome kEveryOutcome[] = {
     Outcome::ReadOnly,    Outcome::Busy,          Outcome::Damaged,          Outcome::Unreadable,
     Outcome::Full,
 };
-static_assert(std::size(kEveryOutcome) == static_cast<std::size_t>(Outcome::Full) + 1);
 
 // Busy, Damaged, Unreadable and Full: the store itself could not be used, as opposed to this one action
 // being refused.
-bool isStoreProblem(Outcome outcome);
+using store::isStoreProblem;
 // The store's own failure behind an outcome: Busy, Damaged, Unreadable, Full, Refused for the other
 // failures, None for Done.
 store::Failure storeFailure(Outcome outcome);

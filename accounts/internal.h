@@ -17,21 +17,9 @@ namespace accounts::internal {
 
 inline Outcome fromFailure(store::Failure failure)
 {
-    switch (failure) {
-    case store::Failure::None:
+    if (failure == store::Failure::None)
         return Outcome::Done;
-    case store::Failure::Busy:
-        return Outcome::Busy;
-    case store::Failure::Damaged:
-        return Outcome::Damaged;
-    case store::Failure::Unreadable:
-        return Outcome::Unreadable;
-    case store::Failure::Full:
-        return Outcome::Full;
-    case store::Failure::Refused:
-        break;
-    }
-    return Outcome::Refused;
+    return store::sameProblem<Outcome>(failure).value_or(Outcome::Refused);
 }
 
 // A read that failed: why, as the connection says (never Done).

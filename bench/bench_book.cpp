@@ -188,7 +188,7 @@ void BM_AddEntry(benchmark::State& state)
         w.addEntry();
         settle(w);
         state.PauseTiming();
-        w.主界面_外部数据库.execute(store::sql::entryDelete("bench", w.标签2->text().toStdString()));
+        w.主界面_外部数据库.execute(store::sql::entryDelete("bench", w.addedNumber().toStdString()));
         state.ResumeTiming();
     }
 }

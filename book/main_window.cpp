@@ -7,6 +7,7 @@
 #include "book/layout_wiring.h"
 #include "accounts/accounts.h"
 #include "accounts/protection.h"
+#include "shell/outcome_words.h"
 #include "shell/store_problem.h"
 #include "shell/window_layer.h"
 
@@ -32,26 +33,15 @@ namespace book {
 
 namespace {
 
-const QString kPleaseType = QStringLiteral("请输入内容");
 const QString kNoRowSelected = QStringLiteral("没有选中行");
 const QString kAskChange = QStringLiteral("你确定更改？");
-const QString kChanged = QStringLiteral("更改成功");
 const QString kAskDelete = QStringLiteral("你确定删除？");
 const QString kAskDeleteAll = QStringLiteral("你确定全部删除？");
-const QString kAllDeleted = QStringLiteral("全部删除成功");
-const QString kPasswordChanged = QStringLiteral("密码更改成功");
-const QString kPasswordsDiffer = QStringLiteral("您二次口令不一致，请重新输入");
-const QString kPleaseTypePassword = QStringLiteral("请输入口令");
-// Said instead of a success the store did not carry out.
-const QString kAddFailed = QStringLiteral("添加失败，内容没有保存");
-const QString kNumbersUsedUp = QStringLiteral("编号已用完，无法添加");
-const QString kChangeFailed = QStringLiteral("更改失败，内容没有保存");
-const QString kChangeGone = QStringLiteral("该条目已不存在，更改没有保存");
-const QString kDeleteFailed = QStringLiteral("删除失败");
-const QString kDeleteGone = QStringLiteral("该条目已不存在，没有删除任何内容");
-const QString kDeleteAllFailed = QStringLiteral("全部删除失败");
-const QString kPasswordFailed = QStringLiteral("密码更改失败，口令没有改变");
-const QString kChangedElsewhere = QStringLiteral("该条目已被其他程序更改或删除，没有更改任何内容");
+// The windows' words for an outcome of `action` on the store at `storePath`.
+QString told(accounts::Outcome outcome, shell::Action action, const std::string& storePath)
+{
+    return shell::outcomeText(outcome, action, QFile::decodeName(QByteArray::fromStdString(storePath)));
+}
 
 const QString kTitle = QStringLiteral("Vorbel账号管家--V5.0");
 constexpr int kClientWidth = 707;
@@ -175,14 +165,10 @@ MainWindow::MainWindow(const shell::DirPath& programDir, LoginLink link)
     状态条1->setObjectName(QStringLiteral("状态条1"));
     状态条1->setGeometry(0, kClientHeight - kStatusHeight, kClientWidth, kStatusHeight);
 
-    标签1 = named<QLabel>(this, "标签1");
-    标签2 = named<QLabel>(this, "标签2");
     复制标签1 = named<QLabel>(this, "复制标签1");
     编辑框1 = named<QLineEdit>(this, "编辑框1");
     编辑框2 = named<QLineEdit>(this, "编辑框2");
-    for (QWidget* w : {static_cast<QWidget*>(标签1), static_cast<QWidget*>(标签2),
-                       static_cast<QWidget*>(复制标签1), static_cast<QWidget*>(编辑框1),
-                       static_cast<QWidget*>(编辑框2)})
+    for (QWidget* w : {static_cast<QWidget*>(复制标签1), static_cast<QWidget*>(编辑框1), static_cast<QWidget*>(编辑框2)})
         w->hide();
     时钟1 = new QTimer(this);
     时钟1->setObjectName(QStringLiteral("时钟1"));
@@ -270,7 +256,7 @@ int MainWindow::tell(const QString& text, shell::Buttons buttons)
 
 store::Failure MainWindow::loadEntryList()
 {
-    标签1->setText(link_.userName);
+    signedInUser_ = link_.userName;
     主界面_外部数据库.open(storePath_, store::kDatabasePassword);
     opened_ = accounts::shared::fileAt(storePath_);
     // The cells' bytes go from the store's result into the list's buffer, sized once, with no
@@ -287,7 +273,7 @@ store::Failure MainWindow::loadEntryList()
         }
     } load;
     std::vector<std::string> spoilt, changed;
-    const accounts::Outcome listed = accounts::listEntries(主界面_外部数据库, utf8(标签1->text()), load, spoilt, changed);
+    const accounts::Outcome listed = accounts::listEntries(主界面_外部数据库, utf8(signedInUser_), load, spoilt, changed);
     // A store that could not be read is no empty book: the list keeps what it showed.
     if (accounts::isStoreProblem(listed))
         return accounts::storeFailure(listed);
@@ -296,7 +282,7 @@ store::Failure MainWindow::loadEntryList()
     for (const std::string& number : spoilt)
         if (toldSpoilt_.insert(number).second)
             tell(QStringLiteral("用户“%1”的口令本中编号为 %2 的条目已损坏，无法打开；其余条目照常列出。")
-                     .arg(标签1->text(), QString::fromStdString(number)));
+                     .arg(signedInUser_, QString::fromStdString(number)));
     // Entries changed outside the program (put back from an older copy, removed, doubled) are left
     // out and named together, once.
     if (!changed.empty() && !toldChanged_) {
@@ -306,7 +292,7 @@ store::Failure MainWindow::loadEntryList()
             numbers << QString::fromStdString(number);
         tell(QStringLiteral("用户“%1”的口令本中编号为 %2 的条目曾在本程序之外被改动（从旧副本放回、被删除或被重复），未列出；"
                             "其余条目照常列出。")
-                 .arg(标签1->text(), numbers.join(QStringLiteral("、"))));
+                 .arg(signedInUser_, numbers.join(QStringLiteral("、"))));
     }
     return store::Failure::None;
 }
@@ -336,8 +322,8 @@ void MainWindow::tellProblem(store::Failure failure)
         damaged_ = true;
     // A book that another program protected (or sealed afresh) after this sign-in reads as
     // unreadable: the key it now needs comes only from signing in again.
-    if (failure == store::Failure::Unreadable && !标签1->text().isEmpty()) {
-        const accounts::Protection p = accounts::isProtected(主界面_外部数据库, utf8(标签1->text()));
+    if (failure == store::Failure::Unreadable && !signedInUser_.isEmpty()) {
+        const accounts::Protection p = accounts::isProtected(主界面_外部数据库, utf8(signedInUser_));
         if (p.outcome == accounts::Outcome::Done && p.on) {
             tell(bookProtectedMeanwhileText());
             return;
@@ -413,26 +399,23 @@ void MainWindow::addEntry()
         return;
     std::optional<shell::StoreAction> action(std::in_place);
     const accounts::Added added =
-        accounts::addEntry(主界面_外部数据库, utf8(标签1->text()), utf8(主界面_添加用户编辑框->text()),
+        accounts::addEntry(主界面_外部数据库, utf8(signedInUser_), utf8(主界面_添加用户编辑框->text()),
                            utf8(主界面_添加口令编辑框->text()), utf8(主界面_添加备注编辑框->text()));
-    标签2->setText(fromUtf8(added.number));
+    addedNumber_ = fromUtf8(added.number);
     if (added.outcome != accounts::Outcome::Done) {
         // The core has rolled back: no lock is held while a box waits for the user.
         action.reset();
         switch (added.outcome) {
         case accounts::Outcome::EmptyName:
         case accounts::Outcome::EmptyPassword:
-            tell(kPleaseType);
+            tell(told(added.outcome, shell::Action::AddEntry, storePath_));
             主界面_添加用户编辑框->setFocus();
-            return;
-        case accounts::Outcome::NumbersUsedUp:
-            tell(kNumbersUsedUp);
             return;
         default:
             if (accounts::isStoreProblem(added.outcome))
                 tellProblem(accounts::storeFailure(added.outcome));
             else
-                tell(kAddFailed);
+                tell(told(added.outcome, shell::Action::AddEntry, storePath_));
             return;
         }
     }
@@ -475,7 +458,7 @@ void MainWindow::changeEntry()
     accounts::Outcome change;
     {
         shell::StoreAction action;
-        change = accounts::changeEntry(主界面_外部数据库, utf8(标签1->text()), shown, utf8(主界面_更改用户编辑框1->text()),
+        change = accounts::changeEntry(主界面_外部数据库, utf8(signedInUser_), shown, utf8(主界面_更改用户编辑框1->text()),
                                        utf8(主界面_更改口令编辑框1->text()), utf8(主界面_更改备注编辑框1->text()));
         reopen();
     }
@@ -486,14 +469,12 @@ void MainWindow::changeEntry()
     }
     if (change != accounts::Outcome::Done) {
         // The list shows again what the store holds.
-        tell(change == accounts::Outcome::ChangedMeanwhile ? kChangedElsewhere
-             : change == accounts::Outcome::NoSuchEntry    ? kChangeGone
-                                                           : kChangeFailed);
+        tell(told(change, shell::Action::ChangeEntry, storePath_));
         leavePanelState(主界面_更改图片框);
         reloadEntryList();
         return;
     }
-    tell(kChanged);
+    tell(told(change, shell::Action::ChangeEntry, storePath_));
     leavePanelState(主界面_更改图片框);
     reloadEntryList();
 }
@@ -521,7 +502,7 @@ void MainWindow::deleteEntry()
     accounts::Outcome deleted;
     {
         shell::StoreAction action;
-        deleted = accounts::deleteEntry(主界面_外部数据库, utf8(标签1->text()), shown);
+        deleted = accounts::deleteEntry(主界面_外部数据库, utf8(signedInUser_), shown);
         // A store that could not be used would only fail the reload too: the list stays.
         if (!accounts::isStoreProblem(deleted))
             reloadEntryList();
@@ -529,12 +510,8 @@ void MainWindow::deleteEntry()
     }
     if (accounts::isStoreProblem(deleted))
         tellProblem(accounts::storeFailure(deleted));
-    else if (deleted == accounts::Outcome::ChangedMeanwhile)
-        tell(kChangedElsewhere);
-    else if (deleted == accounts::Outcome::NoSuchEntry)
-        tell(kDeleteGone);
     else if (deleted != accounts::Outcome::Done)
-        tell(kDeleteFailed);
+        tell(told(deleted, shell::Action::DeleteEntry, storePath_));
 }
 
 void MainWindow::deleteAllEntries()
@@ -546,7 +523,7 @@ void MainWindow::deleteAllEntries()
     accounts::Outcome deleted;
     {
         shell::StoreAction action;
-        deleted = accounts::deleteAllEntries(主界面_外部数据库, utf8(标签1->text()));
+        deleted = accounts::deleteAllEntries(主界面_外部数据库, utf8(signedInUser_));
         reopen();
     }
     if (accounts::isStoreProblem(deleted)) {
@@ -554,7 +531,7 @@ void MainWindow::deleteAllEntries()
         return;
     }
     // An empty list is no failure: there was simply nothing to delete.
-    tell(deleted == accounts::Outcome::Done ? kAllDeleted : kDeleteAllFailed);
+    tell(told(deleted, shell::Action::DeleteAllEntries, storePath_));
     reloadEntryList();
 }
 
@@ -572,14 +549,14 @@ void MainWindow::changePassword()
     // The same checks as the administration window, so nobody locks themselves out.
     const accounts::Outcome check = accounts::checkNewPassword(password, repeated);
     if (check == accounts::Outcome::PasswordsDiffer) {
-        tell(kPasswordsDiffer);
+        tell(told(check, shell::Action::ChangePassword, storePath_));
         主界面_更改口令密码编辑框1->clear();
         主界面_更改口令密码编辑框2->clear();
         主界面_更改口令密码编辑框1->setFocus();
         return;
     }
     if (check == accounts::Outcome::EmptyPassword) {
-        tell(kPleaseTypePassword);
+        tell(told(check, shell::Action::ChangePassword, storePath_));
         主界面_更改口令密码编辑框1->setFocus();
         return;
     }
@@ -596,18 +573,16 @@ void MainWindow::changePassword()
     accounts::Outcome set;
     {
         shell::StoreAction action;
-        set = accounts::setPassword(主界面_外部数据库, utf8(标签1->text()), password, repeated);
+        set = accounts::setPassword(主界面_外部数据库, utf8(signedInUser_), password, repeated);
         reopen();
     }
     if (accounts::isStoreProblem(set)) {
         tellProblem(accounts::storeFailure(set));
         return;
     }
-    if (set != accounts::Outcome::Done) {
-        tell(kPasswordFailed);
+    tell(told(set, shell::Action::ChangePassword, storePath_));
+    if (set != accounts::Outcome::Done)
         return;
-    }
-    tell(kPasswordChanged);
     leavePanelState(主界面_更改口令图片框1);
     reloadEntryList();
 }

@@ -64,8 +64,6 @@ public:
     StatusLink* 状态条1;
 
     // Hidden carriers of state between handlers; never shown.
-    QLabel* 标签1;      // the signed-in user, also the entry table's name
-    QLabel* 标签2;      // the number of the entry being added
     QLabel* 复制标签1;  // the cursor sample of the column timer
     QLineEdit* 编辑框1;  // client width as text
     QLineEdit* 编辑框2;  // client height as text
@@ -114,7 +112,10 @@ public:
     // Why the list could not be read when the window was made: None when it was, or held no
     // entries; otherwise the store could not be read, and the window should not be shown.
     store::Failure loadFailure() const { return loadFailure_; }
-    QString signedInUser() const { return 标签1->text(); }
+    // Who signed in: also the entry table's name.
+    const QString& signedInUser() const { return signedInUser_; }
+    // The number the last add gave out (or would have).
+    const QString& addedNumber() const { return addedNumber_; }
     bool inPanelState() const { return shownPanel_ != nullptr; }
     // Focus goes to `focus` once the panel shows (a hidden widget does not keep it).
     void enterPanelState(QFrame* panel, QWidget* focus);
@@ -159,6 +160,8 @@ private:
     MessageFn message_;
     QFrame* shownPanel_ = nullptr;
     store::Failure loadFailure_ = store::Failure::None;
+    QString signedInUser_;  // what the hidden label 标签1 carried
+    QString addedNumber_;   // what the hidden label 标签2 carried
     bool damaged_ = false;
     std::set<std::string> toldSpoilt_;  // entries of a protected book named as spoilt
     bool toldChanged_ = false;          // entries changed outside the program named, once

@@ -2,10 +2,12 @@
 #include "cli/words.h"
 
 #include "cli/command.h"
+#include "cli/commands/store_copies.h"
 #include "cli/console.h"
 
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 
 namespace cli {
 
@@ -90,6 +92,118 @@ QString Words::text(Outcome outcome, const Session& session, const QString& entr
         return tr("The disk is full; the store could not be written: %1; free some space and try again").arg(path);
     }
     return {};
+}
+
+QString Words::text(store::backup::Health health, const QString& store, const store::backup::Check& check)
+{
+    using store::backup::Health;
+    switch (health) {
+    case Health::Sound:
+        return {};
+    case Health::Damaged: {
+        QStringList lines;
+        for (const std::string& p : check.problems)
+            lines << tr("damaged: %1").arg(QString::fromStdString(p));
+        return lines.join(QLatin1Char('\n'));
+    }
+    case Health::NotAStore:
+        return tr("%1 is not a store this program opens: %2").arg(store, copies::problems(check));
+    case Health::Busy:
+        return tr("The store %1 is busy: another program holds its lock").arg(store);
+    case Health::Unreadable:
+        return tr("Cannot read %1: %2").arg(store, copies::problems(check));
+    }
+    return {};
+}
+
+int Words::status(store::backup::Health health)
+{
+    return health == store::backup::Health::Sound ? kDone : kStoreTrouble;
+}
+
+QString Words::text(store::backup::CopyFailure failure, const Session& session, const QString& store,
+                    const QString& target, const store::backup::Copy& copy)
+{
+    using store::backup::CopyFailure;
+    switch (failure) {
+    case CopyFailure::None:
+        return target;
+    case CopyFailure::Exists:
+        return tr("%1 exists; not overwritten").arg(target);
+    case CopyFailure::Damaged:
+        return tr("The store %1 is damaged; no copy made: %2").arg(store, copies::problems(copy.check));
+    case CopyFailure::Busy:
+        return text(Outcome::Busy, session);
+    case CopyFailure::Full:
+        return tr("No room for %1: the disk is full").arg(target);
+    case CopyFailure::NotAStore:
+    case CopyFailure::NoAccess:
+    case CopyFailure::Other:
+        return tr("Cannot write %1: %2").arg(target, QString::fromStdString(copy.detail));
+    }
+    return {};
+}
+
+int Words::status(store::backup::CopyFailure failure)
+{
+    using store::backup::CopyFailure;
+    switch (failure) {
+    case CopyFailure::None:
+        return kDone;
+    case CopyFailure::Exists:
+        return kBadInput;
+    case CopyFailure::Busy:
+        return status(Outcome::Busy);
+    case CopyFailure::Damaged:
+    case CopyFailure::Full:
+    case CopyFailure::NotAStore:
+    case CopyFailure::NoAccess:
+    case CopyFailure::Other:
+        return kStoreTrouble;
+    }
+    return kStoreTrouble;
+}
+
+QString Words::text(store::backup::Restored outcome, const QString& store, const QString& file,
+                    const store::backup::RestoreResult& result)
+{
+    using store::backup::Restored;
+    switch (outcome) {
+    case Restored::Done:
+        return result.kept.empty() ? tr("Restored %1 from %2").arg(store, file)
+                                   : tr("Restored %1 from %2; the store it replaced is kept as %3")
+                                         .arg(store, file, copies::path(result.kept));
+    case Restored::NotAStore:
+        return tr("%1 is not a store this program opens; nothing changed").arg(file);
+    case Restored::Damaged:
+        return tr("%1 fails the integrity check; nothing changed: %2").arg(file, copies::problems(result.check));
+    case Restored::SameFile:
+        return tr("%1 is the store itself; nothing changed").arg(file);
+    case Restored::InUse:
+        return tr("The store %1 is in use by the windows or another vorbel-cli; close them and try "
+                  "again. Nothing changed")
+            .arg(store);
+    case Restored::Failed:
+        return tr("Cannot restore %1: %2; nothing changed").arg(store, QString::fromStdString(result.detail));
+    }
+    return {};
+}
+
+int Words::status(store::backup::Restored outcome)
+{
+    using store::backup::Restored;
+    switch (outcome) {
+    case Restored::Done:
+        return kDone;
+    case Restored::NotAStore:
+    case Restored::Damaged:
+    case Restored::SameFile:
+        return kBadInput;
+    case Restored::InUse:
+    case Restored::Failed:
+        return kStoreTrouble;
+    }
+    return kStoreTrouble;
 }
 
 QString Words::nameRefused(store::NameCheck reason)

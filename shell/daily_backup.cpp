@@ -74,7 +74,11 @@ QString backupFailedText(const QString& copyPath, store::backup::CopyFailure fai
     case CopyFailure::Busy:
         why = QStringLiteral("数据库正被其他程序使用");
         break;
-    default:
+    case CopyFailure::None:
+    case CopyFailure::Exists:
+    case CopyFailure::Other:
+    case CopyFailure::Damaged:
+    case CopyFailure::NotAStore:
         why = detail;
         break;
     }

@@ -43,12 +43,6 @@ QString storeFullText(const QString& storePath)
     return QStringLiteral("磁盘已满，未能写入数据库文件：%1\n请腾出磁盘空间后再试。").arg(QDir::toNativeSeparators(storePath));
 }
 
-bool isStoreProblem(store::Failure failure)
-{
-    return failure == store::Failure::Busy || failure == store::Failure::Damaged
-           || failure == store::Failure::Unreadable || failure == store::Failure::Full;
-}
-
 QString storeProblemText(store::Failure failure, const QString& storePath)
 {
     switch (failure) {

@@ -17,7 +17,7 @@ QString storeUnreadableText(const QString& storePath);
 QString storeFullText(const QString& storePath);
 
 // True for failures of the store rather than of one statement: busy, damaged, unreadable, full.
-bool isStoreProblem(store::Failure failure);
+using store::isStoreProblem;
 // The text for such a failure; empty for None and Refused.
 QString storeProblemText(store::Failure failure, const QString& storePath);
 

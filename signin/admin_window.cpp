@@ -3,6 +3,7 @@
 
 #include "accounts/accounts.h"
 #include "shell/message_box.h"
+#include "shell/outcome_words.h"
 #include "shell/store_problem.h"
 #include "shell/window_layer.h"
 #include "signin/star_mask.h"
@@ -225,18 +226,27 @@ void AdminWindow::closeAndOpen()
     管理_外部数据库.open(store::storePath(programDir_.bytes()), store::kDatabasePassword);
 }
 
+QString AdminWindow::storePathText() const
+{
+    return QFile::decodeName(QByteArray::fromStdString(store::storePath(programDir_.bytes())));
+}
+
+QString AdminWindow::told(accounts::Outcome outcome, shell::Action action) const
+{
+    return shell::outcomeText(outcome, action, storePathText());
+}
+
 bool AdminWindow::toldStoreProblem(store::Failure failure)
 {
     if (!shell::isStoreProblem(failure)) return false;
-    shell::messageBox(shell::storeProblemText(
-        failure, QFile::decodeName(QByteArray::fromStdString(store::storePath(programDir_.bytes())))));
+    shell::messageBox(shell::storeProblemText(failure, storePathText()));
     return true;
 }
 
 bool AdminWindow::passwordAccepted(const QString& name, QLineEdit* typed)
 {
     if (typed->text().isEmpty()) {
-        shell::messageBox(QStringLiteral("请输入口令"));
+        shell::messageBox(told(accounts::Outcome::EmptyPassword, shell::Action::CheckPassword));
         typed->setFocus();
         return false;
     }
@@ -247,7 +257,7 @@ bool AdminWindow::passwordAccepted(const QString& name, QLineEdit* typed)
         return false;
     }
     if (check != accounts::Outcome::Done) {
-        shell::messageBox(QStringLiteral("口令输入错误，请重新输入"));
+        shell::messageBox(told(check, shell::Action::CheckPassword));
         typed->clear();
         typed->setFocus();
         return false;
@@ -288,7 +298,7 @@ void AdminWindow::deleteSelectedUser()
     }
     if (deleted != accounts::Outcome::Done) {
         if (!toldStoreProblem(accounts::storeFailure(deleted)))
-            shell::messageBox(QStringLiteral("删除失败，用户未被删除，请重试"));
+            shell::messageBox(told(deleted, shell::Action::DeleteUser));
         管理_编辑框->setFocus();
         return;
     }
@@ -342,14 +352,14 @@ void AdminWindow::setNewPassword()
     const std::string repeated = 管理_编辑框3->text().toStdString();
     const accounts::Outcome check = accounts::checkNewPassword(password, repeated);
     if (check == accounts::Outcome::PasswordsDiffer) {
-        shell::messageBox(QStringLiteral("您二次口令不一致，请重新输入"));
+        shell::messageBox(told(check, shell::Action::ResetPassword));
         管理_编辑框2->clear();
         管理_编辑框3->clear();
         管理_编辑框2->setFocus();
         return;
     }
     if (check == accounts::Outcome::EmptyPassword) {
-        shell::messageBox(QStringLiteral("请输入口令"));
+        shell::messageBox(told(check, shell::Action::ResetPassword));
         管理_编辑框2->setFocus();
         return;
     }
@@ -369,11 +379,11 @@ void AdminWindow::setNewPassword()
     }
     if (set != accounts::Outcome::Done) {
         if (!toldStoreProblem(accounts::storeFailure(set)))
-            shell::messageBox(QStringLiteral("更改失败，口令未被更改，请重试"));
+            shell::messageBox(told(set, shell::Action::ResetPassword));
         管理_编辑框2->setFocus();
         return;
     }
-    shell::messageBox(QStringLiteral("更改成功"));
+    shell::messageBox(told(set, shell::Action::ResetPassword));
     管理_编辑框2->clear();
     管理_编辑框3->clear();
     leavePanelState(管理口令更改_图片框1);

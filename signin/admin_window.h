@@ -3,6 +3,7 @@
 // password has been typed.
 #pragma once
 
+#include "shell/outcome_words.h"
 #include "shell/program_dir.h"
 #include "store/store.h"
 
@@ -79,6 +80,9 @@ private:
     // Whether the typed text is the user's password; says why when the store could not tell.
     bool passwordAccepted(const QString& name, QLineEdit* typed);
     // Tells the user why the store could not be used; false for a failure of the statement alone.
+    QString storePathText() const;
+    // The windows' words for an outcome of `action`.
+    QString told(accounts::Outcome outcome, shell::Action action) const;
     bool toldStoreProblem(store::Failure failure);
     void handBack();
 

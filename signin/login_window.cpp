@@ -5,6 +5,7 @@
 #include "assets/pixels.h"
 #include "shell/files.h"
 #include "shell/message_box.h"
+#include "shell/outcome_words.h"
 #include "shell/store_problem.h"
 #include "shell/text936.h"
 #include "shell/window_layer.h"
@@ -242,20 +243,13 @@ void LoginWindow::signIn()
     if (check != accounts::Outcome::Done) action.reset();
     switch (check) {
     case accounts::Outcome::NoSuchUser:
-        shell::messageBox(QStringLiteral("此用户没有创建"));
-        emptyBothBoxes();
-        break;
     case accounts::Outcome::EmptyName:
-        shell::messageBox(QStringLiteral("请输入用户名"));
+        shell::messageBox(shell::outcomeText(check, shell::Action::SignIn, storePath));
         emptyBothBoxes();
         break;
     case accounts::Outcome::WrongPassword:
-        shell::messageBox(QStringLiteral("您输入的口令错误！"));
-        口令_编辑框->clear();
-        口令_编辑框->setFocus();
-        break;
     case accounts::Outcome::EmptyPassword:
-        shell::messageBox(QStringLiteral("请输入口令！"));
+        shell::messageBox(shell::outcomeText(check, shell::Action::SignIn, storePath));
         口令_编辑框->clear();
         口令_编辑框->setFocus();
         break;

@@ -13,15 +13,6 @@
 
 namespace signin {
 
-QString unusableNameText(store::NameCheck check)
-{
-    if (check == store::NameCheck::NotIdentifier)
-        return QStringLiteral("用户名只能由汉字、字母、数字和下划线组成，且不能以数字开头，请重新输入");
-    if (check == store::NameCheck::Invisible)
-        return QStringLiteral("用户名中至少要有一个看得见的字符，请重新输入");
-    return QStringLiteral("此用户名为系统保留字，请重新输入");
-}
-
 NewUserWindow::NewUserWindow(const shell::DirPath& programDir, std::function<void()> reopenLogin)
     : programDir_(programDir), reopenLogin_(std::move(reopenLogin))
 {
@@ -112,46 +103,40 @@ void NewUserWindow::attemptCreation()
         made = accounts::createUser(新建_外部数据库, 新建用户名_编辑框->text().toStdString(),
                                     新建密码_编辑框->text().toStdString(), 新建密码_编辑框1->text().toStdString());
     }
+    const QString storePath = QFile::decodeName(QByteArray::fromStdString(store::storePath(programDir_.bytes())));
+    const QString told = shell::outcomeText(made.outcome, shell::Action::NewUser, storePath, made.reason);
     switch (made.outcome) {
     case accounts::Outcome::Done:
         break;
     case accounts::Outcome::EmptyName:
-        shell::messageBox(QStringLiteral("请输入用户名"));
+        shell::messageBox(told);
         新建用户名_编辑框->clear();
         新建用户名_编辑框->setFocus();
         新建密码_编辑框->clear();
         新建密码_编辑框1->clear();
         return;
     case accounts::Outcome::PasswordsDiffer:
-        shell::messageBox(QStringLiteral("您二次口令不一致，请重新输入"));
+        shell::messageBox(told);
         新建密码_编辑框->clear();
         新建密码_编辑框1->clear();
         新建密码_编辑框->setFocus();
         return;
     case accounts::Outcome::NameTaken:
-        shell::messageBox(QStringLiteral("用户名重复，请重新输入"));
-        新建用户名_编辑框->clear();
-        新建用户名_编辑框->setFocus();
-        return;
     case accounts::Outcome::NameRefused:
-        shell::messageBox(unusableNameText(made.reason));
+        shell::messageBox(told);
         新建用户名_编辑框->clear();
         新建用户名_编辑框->setFocus();
         return;
     case accounts::Outcome::EmptyPassword:
-        shell::messageBox(QStringLiteral("请输入口令"));
+        shell::messageBox(told);
         新建密码_编辑框->setFocus();
         return;
-    default: {
-        const QString storePath = QFile::decodeName(QByteArray::fromStdString(store::storePath(programDir_.bytes())));
-        shell::messageBox(accounts::isStoreProblem(made.outcome)
-                              ? shell::storeProblemText(accounts::storeFailure(made.outcome), storePath)
-                              : QStringLiteral("创建用户失败，数据未能保存，请重试"));
+    default:
+        shell::messageBox(told);
         新建用户名_编辑框->setFocus();
         return;
     }
-    }
-    shell::messageBox(QStringLiteral("成功创建用户"));
+    shell::messageBox(told);
     新建用户名_编辑框->clear();
     新建密码_编辑框->clear();
     新建密码_编辑框1->clear();

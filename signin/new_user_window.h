@@ -2,6 +2,7 @@
 // Creates a user: a row in the user directory and the user's empty entry table.
 #pragma once
 
+#include "shell/outcome_words.h"
 #include "shell/program_dir.h"
 #include "store/statements.h"
 #include "store/store.h"
@@ -20,7 +21,7 @@ inline constexpr int kNewUserClientWidth = 239;
 inline constexpr int kNewUserClientHeight = 199;
 
 // The message for a name the store cannot take as a table name.
-QString unusableNameText(store::NameCheck check);
+using shell::unusableNameText;
 
 class NewUserWindow : public QWidget {
     Q_OBJECT

@@ -333,19 +333,11 @@ Copy copyStore(const std::string& storePath, const std::string& target, std::opt
     };
     Source src;
     openSource(src, storePath, password);
-    switch (src.failed.health) {
-    case Health::Sound:
-        break;
-    case Health::Damaged:
-        out.check = src.failed;
-        return fail(CopyFailure::Damaged, src.failed.problems.front());
-    case Health::NotAStore:
-        out.check = src.failed;
-        return fail(CopyFailure::NotAStore, src.failed.problems.front());
-    case Health::Busy:
-        return fail(CopyFailure::Busy, src.failed.problems.front());
-    case Health::Unreadable:
-        return fail(CopyFailure::Other, src.failed.problems.front());
+    if (const std::optional<Problem> p = problemOf(src.failed.health)) {
+        if (*p == Problem::Damaged || *p == Problem::NotAStore)
+            out.check = src.failed;
+        // A store that cannot be read is no problem of the copy's own.
+        return fail(carrying<CopyFailure>(*p).value_or(CopyFailure::Other), src.failed.problems.front());
     }
     if (check) {
         out.check = runCheck(src.db, *check);

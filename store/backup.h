@@ -18,11 +18,11 @@ inline constexpr int kKept = 10;
 
 // What a check of a store file found.
 enum class Health {
-    Sound,       // opens with the key, and SQLite's check says "ok"
-    Damaged,     // opens with the key, but the check finds faults or a page cannot be read
-    NotAStore,   // no store this program opens: another kind of file, another key, too short
-    Busy,        // another program held the store's lock for longer than the wait allows
-    Unreadable,  // missing, no access, or an I/O error
+    Sound,                                    // opens with the key, and SQLite's check says "ok"
+    Damaged = carried(Problem::Damaged),      // opens with the key, but the check finds faults or a page cannot be read
+    NotAStore = carried(Problem::NotAStore),  // another kind of file, another key, too short
+    Busy = carried(Problem::Busy),
+    Unreadable = carried(Problem::Unreadable),  // missing, no access, or an I/O error
 };
 
 struct Check {
@@ -39,14 +39,34 @@ Check checkStore(const std::string& path, Depth depth, const std::string& passwo
 
 enum class CopyFailure {
     None,
-    Damaged,    // the store failed its check (Copy::check says what): nothing copied
-    NotAStore,  // the file to copy is no store this program opens
-    Busy,       // another program held a write lock for longer than the wait allows
-    Full,       // no room on the disk (or over the quota)
-    NoAccess,   // the folder cannot be written: read-only, or not ours
-    Exists,     // with Replace::No, a file is already at the target: left as it is
-    Other,      // any other failure of the system or the library
+    Exists,  // with Replace::No, a file is already at the target: left as it is
+    Other,   // any other failure of the system or the library (an unreadable store among them)
+    Damaged = carried(Problem::Damaged),      // the store failed its check (Copy::check says what): nothing copied
+    NotAStore = carried(Problem::NotAStore),  // the file to copy is no store this program opens
+    Busy = carried(Problem::Busy),            // another program held a write lock past the wait
+    Full = carried(Problem::Full),            // no room on the disk (or over the quota)
+    NoAccess = carried(Problem::ReadOnly),    // the folder cannot be written: read-only, or not ours
 };
+
+}  // namespace store::backup
+
+template <>
+inline constexpr unsigned store::kCarries<store::backup::Health> =
+    store::problemBits(store::Problem::Damaged, store::Problem::NotAStore, store::Problem::Busy,
+                       store::Problem::Unreadable);
+template <>
+inline constexpr unsigned store::kCarries<store::backup::CopyFailure> =
+    store::problemBits(store::Problem::Damaged, store::Problem::NotAStore, store::Problem::Busy,
+                       store::Problem::Full, store::Problem::ReadOnly);
+
+namespace store::backup {
+
+// Every value of each, for the tables that word them.
+inline constexpr Health kEveryHealth[] = {Health::Sound, Health::Damaged, Health::NotAStore, Health::Busy,
+                                          Health::Unreadable};
+inline constexpr CopyFailure kEveryCopyFailure[] = {
+    CopyFailure::None, CopyFailure::Exists, CopyFailure::Other,    CopyFailure::Damaged,
+    CopyFailure::NotAStore, CopyFailure::Busy, CopyFailure::Full, CopyFailure::NoAccess};
 
 struct Copy {
     CopyFailure failure = CopyFailure::None;
@@ -96,6 +116,8 @@ enum class Daily {
     Failed,       // the copy could not be made (Copy::failure says why); nothing left behind
 };
 
+inline constexpr Daily kEveryDaily[] = {Daily::Written, Daily::AlreadyMade, Daily::Damaged, Daily::Failed};
+
 struct DailyResult {
     Daily outcome = Daily::Failed;
     Copy copy;
@@ -121,6 +143,9 @@ enum class Restored {
     InUse,      // the windows or another vorbel-cli hold the store's lock, or a transaction is open
     Failed,     // the system refused (detail says why); the store is as it was
 };
+
+inline constexpr Restored kEveryRestored[] = {Restored::Done,     Restored::NotAStore, Restored::Damaged,
+                                              Restored::SameFile, Restored::InUse,     Restored::Failed};
 
 struct RestoreResult {
     Restored outcome = Restored::Failed;

@@ -4,6 +4,8 @@
 // store/statements.h. No Qt here; text is UTF-8 in std::string.
 #pragma once
 
+#include "store/problem.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -86,19 +88,20 @@ private:
 
 // Why the last operation of a connection failed.
 enum class Failure {
-    None,        // it worked
-    Refused,     // the store refused the statement (no such table, a read-only file, ...)
-    Busy,        // another program held the store's lock for longer than the wait allows
-    Damaged,     // the file is damaged, or is no store this program can read
-    Unreadable,  // the file could not be opened, read or written (missing, I/O error, no access)
-    Full,        // the disk (or the file system's quota) had no room for the change
+    None,     // it worked
+    Refused,  // the store refused the statement (no such table, a read-only file, ...)
+    Busy = carried(Problem::Busy),
+    Damaged = carried(Problem::Damaged),  // damaged, or no store this program can read
+    Unreadable = carried(Problem::Unreadable),
+    Full = carried(Problem::Full),
 };
+template <>
+inline constexpr unsigned kCarries<Failure> =
+    problemBits(Problem::Busy, Problem::Damaged, Problem::Unreadable, Problem::Full);
 
-// Every failure, for the tables that word them. Full is the last value: a new one goes after it
-// and here.
+// Every failure, for the tables that word them.
 inline constexpr Failure kEveryFailure[] = {Failure::None,    Failure::Refused,    Failure::Busy,
                                             Failure::Damaged, Failure::Unreadable, Failure::Full};
-static_assert(std::size(kEveryFailure) == static_cast<std::size_t>(Failure::Full) + 1);
 
 // Once any connection of this process has found a file damaged, every later change to that file
 // (a begin, commit, or execute of a statement that writes) is refused with Failure::Damaged

@@ -78,27 +78,15 @@ private:
         }
         const backup::Copy copy =
             backup::copyStore(store, target, backup::Depth::Quick, dated ? backup::Replace::Yes : backup::Replace::No);
-        switch (copy.failure) {
-        case backup::CopyFailure::None:
-            if (dated)
-                backup::prune(store);
-            cx.io.out(path(target) + QLatin1Char('\n'));
-            return kDone;
-        case backup::CopyFailure::Exists:
-            cx.io.err(tr("%1 exists; not overwritten").arg(path(target)));
-            return kBadInput;
-        case backup::CopyFailure::Damaged:
-            cx.io.err(tr("The store %1 is damaged; no copy made: %2").arg(path(store), problems(copy.check)));
-            return kStoreTrouble;
-        case backup::CopyFailure::Busy:
-            return fail(cx.io, accounts::Outcome::Busy, session);
-        case backup::CopyFailure::Full:
-            cx.io.err(tr("No room for %1: the disk is full").arg(path(target)));
-            return kStoreTrouble;
-        default:
-            cx.io.err(tr("Cannot write %1: %2").arg(path(target), QString::fromStdString(copy.detail)));
-            return kStoreTrouble;
+        const QString told = Words::text(copy.failure, session, path(store), path(target), copy);
+        if (copy.failure != backup::CopyFailure::None) {
+            cx.io.err(told);
+            return Words::status(copy.failure);
         }
+        if (dated)
+            backup::prune(store);
+        cx.io.out(told + QLatin1Char('\n'));
+        return kDone;
     }
 };
 

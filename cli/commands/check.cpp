@@ -54,23 +54,11 @@ private:
         }
         const std::string store = bytes(storePath);
         const backup::Check whole = backup::checkStore(store, backup::Depth::Full);
-        switch (whole.health) {
-        case backup::Health::Sound:
-            break;
-        case backup::Health::Damaged:
-            for (const std::string& p : whole.problems)
-                cx.io.err(tr("damaged: %1").arg(QString::fromStdString(p)));
-            break;
-        case backup::Health::NotAStore:
-            cx.io.err(tr("%1 is not a store this program opens: %2").arg(path(store), problems(whole)));
-            return kStoreTrouble;
-        case backup::Health::Busy:
-            cx.io.err(tr("The store %1 is busy: another program holds its lock").arg(path(store)));
-            return kStoreTrouble;
-        case backup::Health::Unreadable:
-            cx.io.err(tr("Cannot read %1: %2").arg(path(store), problems(whole)));
-            return kStoreTrouble;
-        }
+        if (const QString told = Words::text(whole.health, path(store), whole); !told.isEmpty())
+            cx.io.err(told);
+        // A damaged store is still read through, to name what it holds.
+        if (whole.health != backup::Health::Sound && whole.health != backup::Health::Damaged)
+            return Words::status(whole.health);
         // Every user's entries, read as the windows read them.
         bool sound = whole.health == backup::Health::Sound;
         store::Connection c;

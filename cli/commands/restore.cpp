@@ -50,35 +50,16 @@ private:
         const std::string store = bytes(storePath);
         const QString file = args.constFirst();
         const backup::RestoreResult r = backup::restoreFrom(store, bytes(file));
-        switch (r.outcome) {
-        case backup::Restored::Done:
-            // The store it replaced must not be merged back as this computer's own copy.
-            accounts::shared::takeOwnCopy(store);
-            cx.io.out(r.kept.empty() ? tr("Restored %1 from %2").arg(path(store), QDir::toNativeSeparators(file))
-                                     : tr("Restored %1 from %2; the store it replaced is kept as %3")
-                                           .arg(path(store), QDir::toNativeSeparators(file), path(r.kept)));
-            cx.io.out(QStringLiteral("\n"));
-            return kDone;
-        case backup::Restored::NotAStore:
-            cx.io.err(tr("%1 is not a store this program opens; nothing changed").arg(QDir::toNativeSeparators(file)));
-            return kBadInput;
-        case backup::Restored::Damaged:
-            cx.io.err(tr("%1 fails the integrity check; nothing changed: %2")
-                          .arg(QDir::toNativeSeparators(file), problems(r.check)));
-            return kBadInput;
-        case backup::Restored::SameFile:
-            cx.io.err(tr("%1 is the store itself; nothing changed").arg(QDir::toNativeSeparators(file)));
-            return kBadInput;
-        case backup::Restored::InUse:
-            cx.io.err(tr("The store %1 is in use by the windows or another vorbel-cli; close them and try "
-                         "again. Nothing changed")
-                          .arg(path(store)));
-            return kStoreTrouble;
-        case backup::Restored::Failed:
-            break;
+        const QString told = Words::text(r.outcome, path(store), QDir::toNativeSeparators(file), r);
+        if (r.outcome != backup::Restored::Done) {
+            cx.io.err(told);
+            return Words::status(r.outcome);
         }
-        cx.io.err(tr("Cannot restore %1: %2; nothing changed").arg(path(store), QString::fromStdString(r.detail)));
-        return kStoreTrouble;
+        // The store it replaced must not be merged back as this computer's own copy.
+        accounts::shared::takeOwnCopy(store);
+        cx.io.out(told);
+        cx.io.out(QStringLiteral("\n"));
+        return kDone;
     }
 };
 

@@ -110,26 +110,6 @@
         <source>Cannot make the backups folder %1: %2</source>
         <translation>无法建立备份文件夹 %1：%2</translation>
     </message>
-    <message>
-        <location filename="../commands/backup.cpp" line="88"/>
-        <source>%1 exists; not overwritten</source>
-        <translation>%1 已存在，没有覆盖</translation>
-    </message>
-    <message>
-        <location filename="../commands/backup.cpp" line="91"/>
-        <source>The store %1 is damaged; no copy made: %2</source>
-        <translation>数据库文件 %1 已损坏，没有备份：%2</translation>
-    </message>
-    <message>
-        <location filename="../commands/backup.cpp" line="96"/>
-        <source>No room for %1: the disk is full</source>
-        <translation>磁盘已满，无法写入 %1</translation>
-    </message>
-    <message>
-        <location filename="../commands/backup.cpp" line="99"/>
-        <source>Cannot write %1: %2</source>
-        <translation>无法写入 %1：%2</translation>
-    </message>
 </context>
 <context>
     <name>BookCommand</name>
@@ -172,26 +152,6 @@
         <location filename="../commands/check.cpp" line="48"/>
         <source>No folder for the store: the home folder is unknown; name one with --store FILE</source>
         <translation>无法确定数据库所在的文件夹：主文件夹未知；请用 --store 文件 指定</translation>
-    </message>
-    <message>
-        <location filename="../commands/check.cpp" line="62"/>
-        <source>damaged: %1</source>
-        <translation>已损坏：%1</translation>
-    </message>
-    <message>
-        <location filename="../commands/check.cpp" line="65"/>
-        <source>%1 is not a store this program opens: %2</source>
-        <translation>%1 不是本程序能打开的数据库：%2</translation>
-    </message>
-    <message>
-        <location filename="../commands/check.cpp" line="68"/>
-        <source>The store %1 is busy: another program holds its lock</source>
-        <translation>数据库正被其他程序使用，请稍后再试：%1</translation>
-    </message>
-    <message>
-        <location filename="../commands/check.cpp" line="71"/>
-        <source>Cannot read %1: %2</source>
-        <translation>无法读取 %1：%2</translation>
     </message>
     <message>
         <location filename="../commands/check.cpp" line="79"/>
@@ -864,41 +824,6 @@
         <source>No folder for the store: the home folder is unknown; name one with --store FILE</source>
         <translation>无法确定数据库所在的文件夹：主文件夹未知；请用 --store 文件 指定</translation>
     </message>
-    <message>
-        <location filename="../commands/restore.cpp" line="54"/>
-        <source>Restored %1 from %2</source>
-        <translation>已从 %2 恢复 %1</translation>
-    </message>
-    <message>
-        <location filename="../commands/restore.cpp" line="55"/>
-        <source>Restored %1 from %2; the store it replaced is kept as %3</source>
-        <translation>已从 %2 恢复 %1；被替换的数据库保留为 %3</translation>
-    </message>
-    <message>
-        <location filename="../commands/restore.cpp" line="60"/>
-        <source>%1 is not a store this program opens; nothing changed</source>
-        <translation>%1 不是本程序能打开的数据库，没有更改任何内容</translation>
-    </message>
-    <message>
-        <location filename="../commands/restore.cpp" line="63"/>
-        <source>%1 fails the integrity check; nothing changed: %2</source>
-        <translation>%1 未通过完整性检查，没有更改任何内容：%2</translation>
-    </message>
-    <message>
-        <location filename="../commands/restore.cpp" line="67"/>
-        <source>%1 is the store itself; nothing changed</source>
-        <translation>%1 就是数据库本身，没有更改任何内容</translation>
-    </message>
-    <message>
-        <location filename="../commands/restore.cpp" line="70"/>
-        <source>The store %1 is in use by the windows or another vorbel-cli; close them and try again. Nothing changed</source>
-        <translation>数据库 %1 正被窗口程序或另一个 vorbel-cli 使用；请关闭它们后再试。没有更改任何内容</translation>
-    </message>
-    <message>
-        <location filename="../commands/restore.cpp" line="77"/>
-        <source>Cannot restore %1: %2; nothing changed</source>
-        <translation>无法恢复 %1：%2；没有更改任何内容</translation>
-    </message>
 </context>
 <context>
     <name>Rm</name>
@@ -1181,6 +1106,81 @@
         <location filename="../words.cpp" line="103"/>
         <source>No store at %1</source>
         <translation>无法打开数据库文件：%1，请确认文件存在</translation>
+    </message>
+    <message>
+        <location filename="../words.cpp" line="88"/>
+        <source>%1 exists; not overwritten</source>
+        <translation>%1 已存在，没有覆盖</translation>
+    </message>
+    <message>
+        <location filename="../words.cpp" line="91"/>
+        <source>The store %1 is damaged; no copy made: %2</source>
+        <translation>数据库文件 %1 已损坏，没有备份：%2</translation>
+    </message>
+    <message>
+        <location filename="../words.cpp" line="96"/>
+        <source>No room for %1: the disk is full</source>
+        <translation>磁盘已满，无法写入 %1</translation>
+    </message>
+    <message>
+        <location filename="../words.cpp" line="99"/>
+        <source>Cannot write %1: %2</source>
+        <translation>无法写入 %1：%2</translation>
+    </message>
+    <message>
+        <location filename="../words.cpp" line="62"/>
+        <source>damaged: %1</source>
+        <translation>已损坏：%1</translation>
+    </message>
+    <message>
+        <location filename="../words.cpp" line="65"/>
+        <source>%1 is not a store this program opens: %2</source>
+        <translation>%1 不是本程序能打开的数据库：%2</translation>
+    </message>
+    <message>
+        <location filename="../words.cpp" line="68"/>
+        <source>The store %1 is busy: another program holds its lock</source>
+        <translation>数据库正被其他程序使用，请稍后再试：%1</translation>
+    </message>
+    <message>
+        <location filename="../words.cpp" line="71"/>
+        <source>Cannot read %1: %2</source>
+        <translation>无法读取 %1：%2</translation>
+    </message>
+    <message>
+        <location filename="../words.cpp" line="54"/>
+        <source>Restored %1 from %2</source>
+        <translation>已从 %2 恢复 %1</translation>
+    </message>
+    <message>
+        <location filename="../words.cpp" line="55"/>
+        <source>Restored %1 from %2; the store it replaced is kept as %3</source>
+        <translation>已从 %2 恢复 %1；被替换的数据库保留为 %3</translation>
+    </message>
+    <message>
+        <location filename="../words.cpp" line="60"/>
+        <source>%1 is not a store this program opens; nothing changed</source>
+        <translation>%1 不是本程序能打开的数据库，没有更改任何内容</translation>
+    </message>
+    <message>
+        <location filename="../words.cpp" line="63"/>
+        <source>%1 fails the integrity check; nothing changed: %2</source>
+        <translation>%1 未通过完整性检查，没有更改任何内容：%2</translation>
+    </message>
+    <message>
+        <location filename="../words.cpp" line="67"/>
+        <source>%1 is the store itself; nothing changed</source>
+        <translation>%1 就是数据库本身，没有更改任何内容</translation>
+    </message>
+    <message>
+        <location filename="../words.cpp" line="70"/>
+        <source>The store %1 is in use by the windows or another vorbel-cli; close them and try again. Nothing changed</source>
+        <translation>数据库 %1 正被窗口程序或另一个 vorbel-cli 使用；请关闭它们后再试。没有更改任何内容</translation>
+    </message>
+    <message>
+        <location filename="../words.cpp" line="77"/>
+        <source>Cannot restore %1: %2; nothing changed</source>
+        <translation>无法恢复 %1：%2；没有更改任何内容</translation>
     </message>
 </context>
 <context>

@@ -186,7 +186,7 @@ private slots:
         MessageBoxes boxes;
         add(w.get(), "新账号", "pw", "");
         QCOMPARE(boxes.texts(), QStringList{});
-        QCOMPARE(w->标签2->text(), number);
+        QCOMPARE(w->addedNumber(), number);
         QVERIFY(!w->主界面_添加图片框->isVisible());
         QVERIFY(!w->inPanelState());
         QCOMPARE(texts(addBoxes(w.get())), (QStringList{"", "", ""}));
@@ -206,7 +206,7 @@ private slots:
         boxes.queue(OK);
         QTest::mouseClick(w->主界面_删除按钮, Qt::LeftButton);
         add(w.get(), "d", "p", "n");
-        QCOMPARE(w->标签2->text(), QStringLiteral("3"));
+        QCOMPARE(w->addedNumber(), QStringLiteral("3"));
         QCOMPARE(dir_->entries("alice").size(), size_t(3));
     }
 
@@ -266,7 +266,7 @@ private slots:
         add(w.get(), user, password, "note");
         QCOMPARE(boxes.texts(), QStringList{"请输入内容"});
         QVERIFY(!lockedWhileAsking);
-        QCOMPARE(w->标签2->text(), QStringLiteral("5"));
+        QCOMPARE(w->addedNumber(), QStringLiteral("5"));
         QVERIFY(w->主界面_添加图片框->isVisible());
         QCOMPARE(texts(addBoxes(w.get())), (QStringList{user, password, "note"}));
         QCOMPARE(w->focusWidget(), w->主界面_添加用户编辑框);
@@ -875,7 +875,7 @@ private slots:
         QCOMPARE(w->主界面_超级列表框->rowCount(), 0);
         MessageBoxes boxes;
         add(w.get(), "u", "p", "n");
-        QCOMPARE(w->标签2->text(), QStringLiteral("1"));
+        QCOMPARE(w->addedNumber(), QStringLiteral("1"));
         QCOMPARE(texts(addBoxes(w.get())), (QStringList{"u", "p", "n"}));
         QTest::mouseClick(w->主界面_添加用户退出, Qt::LeftButton);
         QTest::mouseClick(w->主界面_全部删除按钮, Qt::LeftButton);

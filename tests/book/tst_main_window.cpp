@@ -117,14 +117,19 @@ private slots:
         }
     }
 
+    // The signed-in user and the number being added are members now; what still rides on a
+    // control never shows.
     void hiddenCarriersStayHidden()
     {
         auto w = open("alice");
-        for (const char* name : {"标签1", "标签2", "复制标签1", "编辑框1", "编辑框2"}) {
+        for (const char* name : {"复制标签1", "编辑框1", "编辑框2"}) {
             auto* c = w->findChild<QWidget*>(QString::fromUtf8(name));
             QVERIFY2(c, name);
             QVERIFY2(!c->isVisible(), name);
         }
+        for (const char* name : {"标签1", "标签2"})
+            QVERIFY2(!w->findChild<QWidget*>(QString::fromUtf8(name)), name);
+        QCOMPARE(w->signedInUser(), QStringLiteral("alice"));
         QVERIFY(w->findChild<QTimer*>("时钟1"));
         QVERIFY(w->findChild<QTimer*>("测定位置"));
     }
@@ -183,7 +188,7 @@ private slots:
         QVERIFY(dir_->addEntry("alice", {7, "甲", "口令'1", "备注"}));
         QVERIFY(dir_->addEntry("alice", {2, "b", "", ""}));
         auto w = open(user);
-        QCOMPARE(w->标签1->text(), user);
+        QCOMPARE(w->signedInUser(), user);
         QCOMPARE(w->signedInUser(), user);
         QCOMPARE(w->主界面_超级列表框->rowCount(), rows);
         QCOMPARE(w->主界面_超级列表框->firstSelectedRow(), -1);

@@ -87,7 +87,7 @@ private slots:
         b->主界面_更改口令密码编辑框2->setText(QStringLiteral("新的"));
         b->主界面_更改口令密码按钮2->click();
         QCOMPARE(boxes.texts(), (QStringList{"你确定更改？", "密码更改成功"}));
-        QCOMPARE(b->标签1->text(), QStringLiteral("张三"));
+        QCOMPARE(b->signedInUser(), QStringLiteral("张三"));
         QCOMPARE(b->主界面_超级列表框->rowCount(), 1);
         if (protectedBook) {
             const QString dump = testsupport::dump(dir);

@@ -27,7 +27,7 @@ namespace {
 using testsupport::signIn;
 using testsupport::theBook;
 
-QStringList accounts(book::MainWindow* b)
+QStringList listedAccounts(book::MainWindow* b)
 {
     QStringList out;
     for (int row = 0; row < b->主界面_超级列表框->rowCount(); ++row) out << b->主界面_超级列表框->cellText(row, 1);
@@ -87,7 +87,7 @@ void TestSigninFlows::newUserSignsInAtOnceToAnEmptyBook()
     book::MainWindow* b = theBook();
     QVERIFY(b);
     QVERIFY(login.isHidden());
-    QCOMPARE(b->标签1->text(), QStringLiteral("王五"));
+    QCOMPARE(b->signedInUser(), QStringLiteral("王五"));
     QCOMPARE(b->主界面_超级列表框->rowCount(), 0);
     QCOMPARE(boxes.texts().size(), 1);
 }
@@ -108,7 +108,7 @@ void TestSigninFlows::returnThenAnotherUser()
     signIn(login, QStringLiteral("alice"), QStringLiteral("a"));
     QPointer<book::MainWindow> first = theBook();
     QVERIFY(first);
-    QCOMPARE(accounts(first), (QStringList{"mail", "bank"}));
+    QCOMPARE(listedAccounts(first), (QStringList{"mail", "bank"}));
 
     first->主界面_返回按钮->click();
     QVERIFY(login.isVisible());
@@ -123,8 +123,8 @@ void TestSigninFlows::returnThenAnotherUser()
     signIn(login, QStringLiteral("bob"), QStringLiteral("b"));
     book::MainWindow* second = theBook();
     QVERIFY(second);
-    QCOMPARE(second->标签1->text(), QStringLiteral("bob"));
-    QCOMPARE(accounts(second), QStringList{QStringLiteral("game")});
+    QCOMPARE(second->signedInUser(), QStringLiteral("bob"));
+    QCOMPARE(listedAccounts(second), QStringList{QStringLiteral("game")});
     QCOMPARE(dir.readFile(QStringLiteral("skin.ini")), QByteArray("bob"));
     QCOMPARE(boxes.texts(), QStringList());
 }
@@ -173,13 +173,13 @@ void TestSigninFlows::ordinaryWordsAreNamesLikeAnyOther()
         b->主界面_添加口令编辑框->setText(QStringLiteral("p"));
         b->主界面_添加用户按钮->click();
     }
-    QCOMPARE(accounts(b), (QStringList{"mail", "bank"}));
+    QCOMPARE(listedAccounts(b), (QStringList{"mail", "bank"}));
     b->主界面_超级列表框->selectionModel()->select(b->主界面_超级列表框->model()->index(0, 0),
                                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
     b->主界面_更改内容->click();
     b->主界面_更改用户编辑框1->setText(QStringLiteral("post"));
     b->主界面_更改用户按钮1->click();
-    QCOMPARE(accounts(b), (QStringList{"post", "bank"}));
+    QCOMPARE(listedAccounts(b), (QStringList{"post", "bank"}));
     if (protectedBook) {
         for (const QString& row : dir.entries(name))
             for (const QString& cell : row.split(QLatin1Char('|'))) QVERIFY2(cell.startsWith("vorbel-sealed:"), qPrintable(cell));
@@ -187,9 +187,9 @@ void TestSigninFlows::ordinaryWordsAreNamesLikeAnyOther()
     b->主界面_超级列表框->selectionModel()->select(b->主界面_超级列表框->model()->index(1, 0),
                                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
     b->主界面_删除按钮->click();
-    QCOMPARE(accounts(b), QStringList{"post"});
+    QCOMPARE(listedAccounts(b), QStringList{"post"});
     b->主界面_全部删除按钮->click();
-    QCOMPARE(accounts(b), QStringList{});
+    QCOMPARE(listedAccounts(b), QStringList{});
     QCOMPARE(boxes.texts(), (QStringList{"你确定更改？", "更改成功", "你确定删除？", "你确定全部删除？", "全部删除成功"}));
     b->主界面_返回按钮->click();
     QTRY_VERIFY(b.isNull());
@@ -260,7 +260,7 @@ void TestSigninFlows::administrationChangesThePassword()
     signIn(login, QStringLiteral("alice"), QStringLiteral("New-Alice-Pw"));
     book::MainWindow* b = theBook();
     QVERIFY(b);
-    QCOMPARE(accounts(b), QStringList{"alice-account"});
+    QCOMPARE(listedAccounts(b), QStringList{"alice-account"});
     QCOMPARE(b->主界面_超级列表框->cellText(0, 2), QStringLiteral("Alice-Secret-3"));
 }
 
@@ -283,7 +283,7 @@ void TestSigninFlows::changesFromAnotherComputerAreMergedAtSignIn()
     signIn(login, QStringLiteral("alice"), QStringLiteral("a"));
     QPointer<book::MainWindow> book = theBook();
     QVERIFY(book);
-    QCOMPARE(accounts(book), (QStringList{"mail", "bank"}));
+    QCOMPARE(listedAccounts(book), (QStringList{"mail", "bank"}));
     QTRY_COMPARE(boxes.texts(), QStringList{QStringLiteral("已合并另一台电脑上的更改。")});
     QVERIFY(!QFile::exists(dir.file(conflict)));
     QVERIFY(QFile::exists(dir.file(QStringLiteral("backups/") + conflict)));
@@ -320,7 +320,7 @@ void TestSigninFlows::aProtectedBookFromAnotherComputerIsMergedWithThePasswordTy
     signIn(login, QStringLiteral("alice"), QStringLiteral("Alice-Pw-1"));
     QPointer<book::MainWindow> book = theBook();
     QVERIFY(book);
-    QCOMPARE(accounts(book), (QStringList{"mail", "bank"}));
+    QCOMPARE(listedAccounts(book), (QStringList{"mail", "bank"}));
     QTRY_COMPARE(boxes.texts(), QStringList{QStringLiteral("已合并另一台电脑上的更改。")});
     QVERIFY(!testsupport::dump(dir).contains(QStringLiteral("Bank-Secret-8")));
 }

@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The floors, read from the includes: a folder includes only itself and the folders below it, and
-# signin/, book/ and cli/ never include one another. Run as: cmake -DSOURCE_DIR=... -P layers.cmake
+# signin/, book/ and cli/ never include one another; the window floors link likewise. Run as:
+# cmake -DSOURCE_DIR=... -P layers.cmake
 #
 #   app                      the start-up and the hand-over; nothing includes it
 #   signin  book  |  cli     the windows, and the terminal tool beside them
@@ -50,7 +51,33 @@ foreach(folder ${floors})
   endforeach()
 endforeach()
 
-if(faults)
-  message(FATAL_ERROR "Includes against the floors:\n${faults}")
+# The window floors are libraries of their own (CMakeLists.txt): each links only floors it may
+# include, so that a call across the floors fails to link.
+set(library_store store)
+set(library_accounts accounts)
+set(library_skin_data skin)
+set(library_vorbel_shell shell)
+set(library_vorbel_signin signin)
+set(library_vorbel_book book)
+file(STRINGS ${SOURCE_DIR}/CMakeLists.txt links REGEX "^[ \t]*target_link_libraries\\(vorbel_(shell|signin|book) ")
+foreach(line ${links})
+  string(REGEX MATCH "vorbel_(shell|signin|book)" library "${line}")
+  set(folder ${CMAKE_MATCH_1})
+  string(REGEX REPLACE "^[^(]*\\([^ ]+ +(PUBLIC|PRIVATE|INTERFACE)? *" "" linked "${line}")
+  string(REGEX REPLACE "\\).*" "" linked "${linked}")
+  separate_arguments(linked)
+  foreach(other ${linked})
+    if(DEFINED library_${other} AND NOT library_${other} IN_LIST allowed_${folder})
+      string(APPEND faults "  CMakeLists.txt: ${library} links ${other} (${folder}/ may use ${allowed_${folder}})\n")
+    endif()
+  endforeach()
+endforeach()
+list(LENGTH links linkCount)
+if(linkCount EQUAL 0)
+  string(APPEND faults "  CMakeLists.txt: no library of shell/, signin/ or book/ found\n")
 endif()
-message(STATUS "Every include keeps to the floors")
+
+if(faults)
+  message(FATAL_ERROR "Includes and links against the floors:\n${faults}")
+endif()
+message(STATUS "Every include and every window library keeps to the floors")
