@@ -165,11 +165,6 @@ MainWindow::MainWindow(const shell::DirPath& programDir, LoginLink link)
     状态条1->setObjectName(QStringLiteral("状态条1"));
     状态条1->setGeometry(0, kClientHeight - kStatusHeight, kClientWidth, kStatusHeight);
 
-    复制标签1 = named<QLabel>(this, "复制标签1");
-    编辑框1 = named<QLineEdit>(this, "编辑框1");
-    编辑框2 = named<QLineEdit>(this, "编辑框2");
-    for (QWidget* w : {static_cast<QWidget*>(复制标签1), static_cast<QWidget*>(编辑框1), static_cast<QWidget*>(编辑框2)})
-        w->hide();
     时钟1 = new QTimer(this);
     时钟1->setObjectName(QStringLiteral("时钟1"));
     测定位置 = new QTimer(this);
