@@ -15,9 +15,11 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <unordered_map>
 #include <unordered_set>
 #include <functional>
 #include <optional>
@@ -51,14 +53,20 @@ bool userNameCollides(store::Connection& c, const std::string& name)
 // What changeChecked does to the entries, for their identities.
 enum class Change { Entry, Deletion, DeletionOfAll };
 
+// The new texts of a change (account, password, note).
+using NewTexts = std::array<const std::string*, 3>;
+
 // Runs `statement` on the user's own table under the write lock; with `shown`, only while every
 // row under the entry's number still holds the texts shown. The entries' identities are kept in
-// the same transaction; a changed entry's next versions are known before the statement is built. Numbers are given out again (largest
-// + 1), so another copy of the program may have deleted the entry the user saw and added one that
-// took its number.
+// the same transaction; a changed entry's next versions are known before the statement is built.
+// Numbers are given out again (largest + 1), so another copy of the program may have deleted the
+// entry the user saw and added one that took its number.
 // A protected book's texts are opened for the comparison (a text that does not open is damage)
-// and the statement is built with the book's key (nullptr for a plain book).
+// and the statement is built with the book's key (nullptr for a plain book). In a book of the
+// current format every row is rewritten on its own (`newTexts`, sealed for its identity's next
+// version), and the book's list follows; a row that is not as the list names it is damage.
 Outcome changeChecked(store::Connection& c, const std::string& user, const Entry* shown, Change change,
+                      const NewTexts& newTexts,
                       const std::function<std::string(const DataKey* key, const entry_ids::Versions& next)>& statement)
 {
     Transaction t(c);
@@ -70,31 +78,64 @@ Outcome changeChecked(store::Connection& c, const std::string& user, const Entry
     if (book.outcome != Outcome::Done)
         return book.outcome;
     const DataKey* key = book.key;
+    const bool bound = key != nullptr && book.seal.bound();
+    ListRead list;
+    if (bound) {
+        list = readList(user, book.seal, *key);
+        if (list.outcome != Outcome::Done)
+            return list.outcome;
+    }
     std::size_t rowsShown = 0;
+    // Per row of a bound book: its rowid and the list's item it opened as.
+    std::vector<std::pair<std::string, std::size_t>> matched;
     if (shown != nullptr) {
-        store::Result stored = c.query(store::sql::entryByNumber(user, shown->number));
+        store::Result stored = c.query(store::sql::entryRowsUnder(user, shown->number));
         if (stored.isFailure())
             return readFailure(c);
         if (stored.atEnd())
             return Outcome::NoSuchEntry;
         rowsShown = stored.rowCount();
         const std::string* const texts[3] = {&shown->account, &shown->password, &shown->note};
+        std::vector<bool> taken(list.items.size(), false);
         for (; !stored.atEnd(); stored.moveNext()) {
-            for (int i = 0; i < 3; ++i) {
-                if (key == nullptr) {
-                    if (store::readAsText(stored.read(i + 1)) != *texts[i])
+            if (key == nullptr) {
+                for (int i = 0; i < 3; ++i)
+                    if (store::readAsText(stored.read(i + 3)) != *texts[i])
                         return Outcome::ChangedMeanwhile;
-                    continue;
-                }
-                const store::Result::CellView cell = stored.view(i + 1);
-                const std::optional<SecureBuffer> opened =
-                    cell.kind == store::Kind::Text ? openCell(*key, user, shown->number, static_cast<Column>(i + 1), cell.text)
-                                                   : std::nullopt;
-                if (!opened)
-                    return Outcome::Damaged;
-                if (opened->view() != *texts[i])
-                    return Outcome::ChangedMeanwhile;
+                continue;
             }
+            const auto opensAs = [&](const std::string& binding) -> std::optional<bool> {
+                bool same = true;
+                for (int i = 0; i < 3; ++i) {
+                    const store::Result::CellView cell = stored.view(i + 3);
+                    const std::optional<SecureBuffer> opened =
+                        cell.kind == store::Kind::Text
+                            ? openCell(*key, user, binding, static_cast<Column>(i + 1), cell.text)
+                            : std::nullopt;
+                    if (!opened)
+                        return std::nullopt;
+                    same = same && opened->view() == *texts[i];
+                }
+                return same;
+            };
+            std::optional<bool> same;
+            if (!bound) {
+                same = opensAs(shown->number);
+            } else {
+                for (std::size_t i = 0; i < list.items.size() && !same; ++i) {
+                    if (taken[i] || list.items[i].number != shown->number)
+                        continue;
+                    same = opensAs(identityBinding(list.items[i].uid, list.items[i].version));
+                    if (same) {
+                        taken[i] = true;
+                        matched.emplace_back(store::readAsText(stored.read(1)), i);
+                    }
+                }
+            }
+            if (!same)
+                return Outcome::Damaged;
+            if (!*same)
+                return Outcome::ChangedMeanwhile;
         }
     }
     // Rows a build without identities wrote take theirs before anything is recorded; a book
@@ -110,11 +151,41 @@ Outcome changeChecked(store::Connection& c, const std::string& user, const Entry
         if (next.outcome != Outcome::Done)
             return next.outcome;
     }
-    const store::ExecResult done = c.execute(statement(key, next));
-    if (!done.ok)
-        return writeFailure(c);
-    if (shown != nullptr && done.changes == 0)
-        return Outcome::NoSuchEntry;
+    if (bound && change == Change::Entry) {
+        for (const auto& [rowid, i] : matched) {
+            entry_list::Item& item = list.items[i];
+            ++item.version;
+            const std::string binding = identityBinding(item.uid, item.version);
+            const store::ExecResult done = c.execute(store::sql::entryRowUpdate(
+                user, rowid, sealCell(*key, user, binding, Column::Account, *newTexts[0]),
+                sealCell(*key, user, binding, Column::Password, *newTexts[1]),
+                sealCell(*key, user, binding, Column::Note, *newTexts[2])));
+            if (!done.ok)
+                return writeFailure(c);
+        }
+    } else {
+        const store::ExecResult done = c.execute(statement(key, next));
+        if (!done.ok)
+            return writeFailure(c);
+        if (shown != nullptr && done.changes == 0)
+            return Outcome::NoSuchEntry;
+    }
+    if (bound) {
+        if (change == Change::DeletionOfAll) {
+            list.items.clear();
+        } else if (change == Change::Deletion) {
+            std::vector<bool> gone(list.items.size(), false);
+            for (const auto& m : matched)
+                gone[m.second] = true;
+            entry_list::Items kept;
+            for (std::size_t i = 0; i < list.items.size(); ++i)
+                if (!gone[i])
+                    kept.push_back(std::move(list.items[i]));
+            list.items = std::move(kept);
+        }
+        if (const Outcome o = saveList(c, user, *key, std::move(list.items)); o != Outcome::Done)
+            return o;
+    }
     Outcome recorded = Outcome::Done;
     switch (change) {
     case Change::Entry:
@@ -135,32 +206,124 @@ Outcome changeChecked(store::Connection& c, const std::string& user, const Entry
     return Outcome::Done;
 }
 
+// Numbers told, each once, in the order met.
+void tell(std::vector<std::string>& told, const std::string& number)
+{
+    if (std::find(told.begin(), told.end(), number) == told.end())
+        told.push_back(number);
+}
+
+// A row of a book of the current format that none of its listed identities opens: true when each
+// of its cells still opens as an identity the program gave out (an older version of a listed
+// entry, a listed entry it doubles, the identity the table keeps under its number, or a deleted
+// entry), so that it was put back or doubled rather than spoilt. Bounded: a row of the program's
+// making is found among the last versions.
+bool opensAsOlder(store::Connection& c, const std::string& user, const DataKey& key, const std::string& number,
+                  const store::Result& row, const std::vector<const entry_list::Item*>& listed)
+{
+    constexpr std::int64_t kVersionsTried = 64;
+    constexpr std::int64_t kDeletedVersionsTried = 4;
+    std::vector<std::string> bindings;
+    const auto add = [&](const std::string& uid, std::int64_t newest, std::int64_t tried) {
+        for (std::int64_t v = newest; v >= 1 && v > newest - tried; --v)
+            bindings.push_back(identityBinding(uid, v));
+    };
+    for (const entry_list::Item* item : listed)
+        add(item->uid, item->version, kVersionsTried);
+    for (const entry_ids::Identity& id : entry_ids::byNumber(c, user, number).ids)
+        add(id.uid, id.version, kVersionsTried);
+    // A deleted entry put back: its tombstone's version is the one after its last cells.
+    for (const entry_ids::Identity& id : entry_ids::listAll(c, user).ids)
+        if (id.deleted)
+            add(id.uid, id.version - 1, kDeletedVersionsTried);
+    for (int column = 2; column <= 4; ++column) {
+        const store::Result::CellView cell = row.view(column);
+        if (cell.kind != store::Kind::Text)
+            return false;
+        const bool opens = std::any_of(bindings.begin(), bindings.end(), [&](const std::string& binding) {
+            return openCell(key, user, binding, static_cast<Column>(column - 1), cell.text).has_value();
+        });
+        if (!opens)
+            return false;
+    }
+    return true;
+}
+
 // A protected book's listing: every cell is opened before the reader sees a row, so a text that
 // does not open lists nothing (Damaged) rather than part of the book. The opened texts lie in one
-// locked buffer that is wiped when the listing ends.
-Outcome listSealed(store::Result& result, const std::string& user, const DataKey& key, EntryReader& reader,
-                   std::vector<std::string>* spoilt)
+// locked buffer that is wiped when the listing ends. `items`: the book's checked list (cells bound
+// to identities), or nullptr (an earlier format: cells bound to numbers, no list).
+Outcome listSealed(store::Connection& c, store::Result& result, const std::string& user, const DataKey& key,
+                   const entry_list::Items* items, EntryReader& reader, std::vector<std::string>* spoilt,
+                   std::vector<std::string>* changed)
 {
     OpenedTexts texts(result.textBytes());
     std::vector<std::string> numbers;
     numbers.reserve(result.rowCount());
+    std::unordered_map<std::string, std::vector<std::size_t>> listedUnder;
+    std::vector<bool> taken;
+    if (items != nullptr) {
+        listedUnder.reserve(items->size());
+        for (std::size_t i = 0; i < items->size(); ++i)
+            listedUnder[(*items)[i].number].push_back(i);
+        taken.assign(items->size(), false);
+    }
+    std::vector<std::string>* const toldChanged = changed != nullptr ? changed : spoilt;
+    const std::vector<std::size_t> none;
     for (; !result.atEnd(); result.moveNext()) {
         const store::Result::CellView number = result.view(1);
-        numbers.push_back(number.kind == store::Kind::Int ? std::to_string(number.number) : std::string(number.text));
+        const std::string numberText =
+            number.kind == store::Kind::Int ? std::to_string(number.number) : std::string(number.text);
         const std::size_t rowStart = texts.count();
-        for (int column = 2; column <= 4; ++column) {
-            const store::Result::CellView cell = result.view(column);
-            if (cell.kind == store::Kind::Text
-                && texts.open(key, user, numbers.back(), static_cast<Column>(column - 1), cell.text))
+        const auto openRow = [&](const std::string& binding) {
+            for (int column = 2; column <= 4; ++column) {
+                const store::Result::CellView cell = result.view(column);
+                if (cell.kind != store::Kind::Text
+                    || !texts.open(key, user, binding, static_cast<Column>(column - 1), cell.text)) {
+                    texts.truncate(rowStart);
+                    return false;
+                }
+            }
+            return true;
+        };
+        if (items == nullptr) {
+            if (openRow(numberText)) {
+                numbers.push_back(numberText);
                 continue;
+            }
             if (spoilt == nullptr)
                 return Outcome::Damaged;
             // This entry alone is lost: what of it opened is forgotten, the others are listed.
-            texts.truncate(rowStart);
-            spoilt->push_back(std::move(numbers.back()));
-            numbers.pop_back();
-            break;
+            spoilt->push_back(numberText);
+            continue;
         }
+        const auto found = listedUnder.find(numberText);
+        const std::vector<std::size_t>& candidates = found != listedUnder.end() ? found->second : none;
+        bool checked = false;
+        for (const std::size_t i : candidates) {
+            if (!taken[i] && openRow(identityBinding((*items)[i].uid, (*items)[i].version))) {
+                taken[i] = checked = true;
+                break;
+            }
+        }
+        if (checked) {
+            numbers.push_back(numberText);
+            continue;
+        }
+        if (spoilt == nullptr)
+            return Outcome::Damaged;
+        std::vector<const entry_list::Item*> listed;
+        for (const std::size_t i : candidates)
+            listed.push_back(&(*items)[i]);
+        tell(opensAsOlder(c, user, key, numberText, result, listed) ? *toldChanged : *spoilt, numberText);
+    }
+    // Entries the list names that the book no longer holds were removed outside the program.
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+        if (taken[i])
+            continue;
+        if (toldChanged == nullptr)
+            return Outcome::Damaged;
+        tell(*toldChanged, (*items)[i].number);
     }
     std::size_t bytes = 0;
     for (std::size_t i = 0; i < texts.count(); ++i)
@@ -174,7 +337,7 @@ Outcome listSealed(store::Result& result, const std::string& user, const DataKey
 }  // namespace
 
 Outcome listEntries(store::Connection& c, const std::string& user, EntryReader& reader,
-                    std::vector<std::string>* spoilt);
+                    std::vector<std::string>* spoilt, std::vector<std::string>* changed);
 
 // ---- Users ----
 
@@ -306,7 +469,8 @@ Creation create(store::Connection& c, const std::string& name, const std::string
         return failed();
     if (protect
         && (!c.execute(store::sql::keysTableCreate()).ok
-            || !c.execute(store::sql::keyInsert(name, wrapped, keyCheck(*key))).ok))
+            || !c.execute(store::sql::keyInsert(name, wrapped, keyCheck(*key))).ok
+            || saveList(c, name, *key, {}) != Outcome::Done))
         return failed();
     if (!recordUser(c, name, false))
         return failed();
@@ -405,6 +569,7 @@ Outcome setPassword(store::Connection& c, const std::string& name, const std::st
     // The old mark, wrapped key and sealed texts are not left in free space, where the old
     // password would still open them.
     std::optional<SecureDelete> wipe;
+    RowIdentities rows;
     if (before.on) {
         wipe.emplace(c);
         const DataKey* oldKey = keyFor(name, now);
@@ -412,7 +577,24 @@ Outcome setPassword(store::Connection& c, const std::string& name, const std::st
             return Outcome::Unreadable;
         if (const Outcome o = ownTable(c, name); o != Outcome::Done)
             return o;
-        if (const Outcome resealed = resealRows(c, name, oldKey, &*newKey); resealed != Outcome::Done)
+        // Each row is sealed again as the identity it opens as. A book of an earlier format moves
+        // to the current one here, its list made of the book as it stands; a book of the current
+        // format keeps its list as it was, so that what it tells is still told.
+        Listed listed;
+        if (now.bound()) {
+            const ListRead list = readList(name, now, *oldKey);
+            if (list.outcome != Outcome::Done)
+                return list.outcome;
+            rows.items = list.items;
+            listed = listedBindings(now);
+        } else {
+            rows = rowIdentities(c, name);
+            if (rows.outcome != Outcome::Done)
+                return rows.outcome;
+        }
+        if (const Outcome resealed = resealRows(c, name, oldKey, &*newKey, now.bound() ? &listed : nullptr,
+                                                now.bound() ? nullptr : &rows.bindings);
+            resealed != Outcome::Done)
             return resealed;
     }
     const store::ExecResult r = c.execute(
@@ -425,6 +607,9 @@ Outcome setPassword(store::Connection& c, const std::string& name, const std::st
         && (!c.execute(store::sql::keyDelete(name)).ok
             || !c.execute(store::sql::keyInsert(name, made->wrapped, keyCheck(*newKey))).ok))
         return writeFailure(c);
+    if (before.on)
+        if (const Outcome o = saveList(c, name, *newKey, std::move(rows.items)); o != Outcome::Done)
+            return o;
     if (!recordUser(c, name, false))
         return writeFailure(c);
     if (!t.commit())
@@ -438,17 +623,23 @@ Outcome setPassword(store::Connection& c, const std::string& name, const std::st
 
 Outcome listEntries(store::Connection& c, const std::string& user, EntryReader& reader)
 {
-    return listEntries(c, user, reader, nullptr);
+    return listEntries(c, user, reader, nullptr, nullptr);
 }
 
 Outcome listEntries(store::Connection& c, const std::string& user, EntryReader& reader,
                     std::vector<std::string>& spoilt)
 {
-    return listEntries(c, user, reader, &spoilt);
+    return listEntries(c, user, reader, &spoilt, nullptr);
 }
 
 Outcome listEntries(store::Connection& c, const std::string& user, EntryReader& reader,
-                    std::vector<std::string>* spoilt)
+                    std::vector<std::string>& spoilt, std::vector<std::string>& changed)
+{
+    return listEntries(c, user, reader, &spoilt, &changed);
+}
+
+Outcome listEntries(store::Connection& c, const std::string& user, EntryReader& reader,
+                    std::vector<std::string>* spoilt, std::vector<std::string>* changed)
 {
     if (const Outcome own = ownTable(c, user); own != Outcome::Done)
         return own;
@@ -459,8 +650,14 @@ Outcome listEntries(store::Connection& c, const std::string& user, EntryReader& 
     store::Result result = c.query(store::sql::entryListing(user));
     if (result.isFailure())
         return readFailure(c);
+    if (key != nullptr && book.seal.bound()) {
+        const ListRead list = readList(user, book.seal, *key);
+        if (list.outcome != Outcome::Done)
+            return list.outcome;
+        return listSealed(c, result, user, *key, &list.items, reader, spoilt, changed);
+    }
     if (key != nullptr)
-        return listSealed(result, user, *key, reader, spoilt);
+        return listSealed(c, result, user, *key, nullptr, reader, spoilt, changed);
     // A sealed text in a plain book: the rows that made it protected were removed behind the
     // program's back. Looked for before any row reaches the reader.
     for (store::Result scan = result; !scan.atEnd(); scan.moveNext())
@@ -528,16 +725,29 @@ Outcome insertEntry(store::Connection& c, Transaction& t, const std::string& use
         return o;
     entry_ids::Identity id = entry_ids::fresh();
     id.number = number;
+    const bool bound = key != nullptr && book.seal.bound();
+    ListRead list;
+    if (bound) {
+        list = readList(user, book.seal, *key);
+        if (list.outcome != Outcome::Done)
+            return list.outcome;
+    }
+    const std::string binding = bound ? identityBinding(id.uid, id.version) : number;
     const std::string statement =
         key == nullptr ? store::sql::entryInsert(user, number, account, password, note)
-                       : store::sql::entryInsert(user, number, sealCell(*key, user, number, Column::Account, account),
-                                                 sealCell(*key, user, number, Column::Password, password),
-                                                 sealCell(*key, user, number, Column::Note, note));
+                       : store::sql::entryInsert(user, number, sealCell(*key, user, binding, Column::Account, account),
+                                                 sealCell(*key, user, binding, Column::Password, password),
+                                                 sealCell(*key, user, binding, Column::Note, note));
     const store::ExecResult done = c.execute(statement);
     if (!done.ok || done.changes != 1)
         return writeFailure(c);
     if (const Outcome o = entry_ids::recordAdd(c, user, id); o != Outcome::Done)
         return o;
+    if (bound) {
+        list.items.push_back({id.uid, id.version, number});
+        if (const Outcome o = saveList(c, user, *key, std::move(list.items)); o != Outcome::Done)
+            return o;
+    }
     if (!t.commit())
         return writeFailure(c);
     return Outcome::Done;
@@ -577,7 +787,8 @@ Added addEntry(store::Connection& c, const std::string& user, const std::string&
 Outcome changeEntry(store::Connection& c, const std::string& user, const Entry& shown, const std::string& account,
                     const std::string& password, const std::string& note)
 {
-    return changeChecked(c, user, &shown, Change::Entry, [&](const DataKey* key, const entry_ids::Versions&) {
+    return changeChecked(c, user, &shown, Change::Entry, {&account, &password, &note},
+                         [&](const DataKey* key, const entry_ids::Versions&) {
         if (key == nullptr)
             return store::sql::entryUpdate(user, account, password, note, shown.number);
         return store::sql::entryUpdate(user, sealCell(*key, user, shown.number, Column::Account, account),
@@ -588,13 +799,13 @@ Outcome changeEntry(store::Connection& c, const std::string& user, const Entry& 
 
 Outcome deleteEntry(store::Connection& c, const std::string& user, const Entry& shown)
 {
-    return changeChecked(c, user, &shown, Change::Deletion,
+    return changeChecked(c, user, &shown, Change::Deletion, {},
                          [&](const DataKey*, const entry_ids::Versions&) { return store::sql::entryDelete(user, shown.number); });
 }
 
 Outcome deleteAllEntries(store::Connection& c, const std::string& user)
 {
-    return changeChecked(c, user, nullptr, Change::DeletionOfAll,
+    return changeChecked(c, user, nullptr, Change::DeletionOfAll, {},
                          [&](const DataKey*, const entry_ids::Versions&) { return store::sql::entryDeleteAll(user); });
 }
 
@@ -649,6 +860,9 @@ struct Importer::State {
     BookKey book;
     std::string number;  // the number the entry added last took
     std::optional<entry_ids::Identity> lastId;
+    // A book whose cells are bound to their entries' identities keeps a list of them as well.
+    bool bound = false;
+    ListRead list;
     Imported out;
     std::size_t done = 0;
 
@@ -692,6 +906,12 @@ struct Importer::State {
             if (const Outcome o = entry_ids::prepareAdds(c); o != Outcome::Done)
                 return failed(o);
         }
+        bound = book.key != nullptr && book.seal.bound();
+        if (bound) {
+            list = readList(user, book.seal, *book.key);
+            if (list.outcome != Outcome::Done)
+                return failed(list.outcome);
+        }
         return Outcome::Done;
     }
 
@@ -703,15 +923,20 @@ struct Importer::State {
         entry_ids::Identity id = lastId ? entry_ids::freshAfter(*lastId) : entry_ids::fresh();
         id.number = number;
         lastId = id;
+        const std::string binding = bound ? identityBinding(id.uid, id.version) : number;
         const std::string insert = store::sql::entryInsertBound(user);
         const store::ExecResult done =
             key == nullptr ? c.execute(insert, {number, e.account, e.password, e.note})
-                           : c.execute(insert, {number, sealCell(*key, user, number, Column::Account, e.account),
-                                                sealCell(*key, user, number, Column::Password, e.password),
-                                                sealCell(*key, user, number, Column::Note, e.note)});
+                           : c.execute(insert, {number, sealCell(*key, user, binding, Column::Account, e.account),
+                                                sealCell(*key, user, binding, Column::Password, e.password),
+                                                sealCell(*key, user, binding, Column::Note, e.note)});
         if (!done.ok || done.changes != 1)
             return writeFailure(c);
-        return entry_ids::recordAddPrepared(c, user, id);
+        if (const Outcome o = entry_ids::recordAddPrepared(c, user, id); o != Outcome::Done)
+            return o;
+        if (bound)
+            list.items.push_back({id.uid, id.version, number});
+        return Outcome::Done;
     }
 
     Outcome add(const NewEntry& e)
@@ -775,8 +1000,12 @@ std::size_t Importer::done() const
 
 Imported Importer::finish()
 {
-    if (s_->out.outcome == Outcome::Done && !s_->dryRun && !s_->t->commit())
-        s_->failed(writeFailure(s_->c));
+    State& s = *s_;
+    if (s.out.outcome == Outcome::Done && !s.dryRun && s.bound)
+        if (const Outcome o = saveList(s.c, s.user, *s.book.key, std::move(s.list.items)); o != Outcome::Done)
+            s.failed(o);
+    if (s.out.outcome == Outcome::Done && !s.dryRun && !s.t->commit())
+        s.failed(writeFailure(s.c));
     s_->t.reset();
     return s_->out;
 }

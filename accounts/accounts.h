@@ -160,6 +160,13 @@ Outcome listEntries(store::Connection& c, const std::string& user, EntryReader& 
 // listed (Done). The windows and vorbel-cli list so and name the spoilt entries.
 Outcome listEntries(store::Connection& c, const std::string& user, EntryReader& reader,
                     std::vector<std::string>& spoilt);
+// The same, and a protected book's rows are checked against the book's list of entries: an entry
+// that is not as the list names it (put back from an older copy, or held twice), or that the list
+// names and the book lacks (removed), is changed outside the program. Such an entry is left out
+// and its number added to `changed`; the others are listed (Done). Without `changed` (the overload
+// above) such entries count as spoilt; without either, any of them makes the listing Damaged.
+Outcome listEntries(store::Connection& c, const std::string& user, EntryReader& reader,
+                    std::vector<std::string>& spoilt, std::vector<std::string>& changed);
 // The same into a vector, for callers that keep the entries.
 struct EntryList {
     Outcome outcome = Outcome::Done;

@@ -3,6 +3,7 @@
 // matching entry rows to identity rows.
 #include "accounts/entry_ids.h"
 
+#include "accounts/entry_list.h"
 #include "accounts/internal.h"
 #include "accounts/sealing.h"
 
@@ -220,6 +221,18 @@ Resolved resolve(store::Connection& c, const std::string& user)
     std::map<std::string, std::vector<std::size_t>> rowsByNumber;
     for (std::size_t i = 0; i < rows.size(); ++i)
         rowsByNumber[rows[i].number].push_back(i);
+    // A protected book's cells are bound to identities its list keeps, though the table may not
+    // hold them yet (a book protected before it was ever written here): they are taken from the
+    // list, unchecked (a listing checks it), before anything is derived.
+    std::map<std::string, std::vector<entry_list::Item>> listed;
+    if (rows.size() > 0) {
+        const Seal seal = readSeal(c, user);
+        if (seal.outcome == Outcome::Done && seal.bound())
+            if (std::optional<entry_list::Items> items = entry_list::parse(seal.list))
+                for (entry_list::Item& item : *items)
+                    if (inUse.find(item.uid) == inUse.end())
+                        listed[item.number].push_back(std::move(item));
+    }
 
     out.entries.resize(rows.size());
     out.stored.assign(rows.size(), false);
@@ -262,6 +275,17 @@ Resolved resolve(store::Connection& c, const std::string& user)
                 idTaken[j] = rowDone[k] = true;
                 out.entries[group[k]] = all.ids[ids[j]];
                 out.stored[group[k]] = true;
+                continue;
+            }
+            if (auto from = listed.find(number); from != listed.end() && !from->second.empty()) {
+                Identity id;
+                id.number = number;
+                id.uid = std::move(from->second.back().uid);
+                id.version = from->second.back().version;
+                id.changed = 0;
+                from->second.pop_back();
+                inUse.insert(id.uid);
+                out.entries[group[k]] = std::move(id);
                 continue;
             }
             const Row& r = rows[group[k]];

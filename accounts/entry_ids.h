@@ -34,7 +34,10 @@
 //   each identity row taken (entries and tombstones alike) beside the entry rows it writes.
 // - Reading: resolve() gives every entry row of a book with its identity, plus the tombstones, and
 //   writes nothing: it works on a read-only store and on one without the table (everything
-//   derived in memory). Its `complete` says whether adopt() would have anything to write.
+//   derived in memory). Its `complete` says whether adopt() would have anything to write. A row
+//   the table lacks in a protected book takes the identity the book's list names under its number
+//   (accounts/entry_list.h) before one is derived: a book protected before it was ever written
+//   keeps its uids in that list alone.
 // - Every function takes the user's exact name (bytes) and a user whose entry table is their own
 //   (internal::ownTable); failures come back as the core's Outcome (store failures, Refused,
 //   ReadOnly), and then the caller rolls its transaction back.

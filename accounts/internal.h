@@ -3,11 +3,13 @@
 // the user's own table, and a protected book's seal. Not for front ends.
 #pragma once
 
+#include "accounts/entry_list.h"
 #include "accounts/protection.h"
 #include "store/protected_statements.h"
 #include "store/statements.h"
 
 #include <optional>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -84,6 +86,8 @@ struct Seal {
     std::string mark;
     std::string wrapped;
     std::string check;
+    std::string list;  // the book's list of entries (a book of the current format), unchecked
+    bool bound() const { return on && bindsIdentities(mark); }
 };
 Seal readSeal(store::Connection& c, const std::string& user);
 
@@ -96,7 +100,19 @@ const DataKey* keyFor(const std::string& user, const Seal& seal);
 struct BookKey {
     Outcome outcome = Outcome::Done;
     const DataKey* key = nullptr;
+    Seal seal;
 };
+
+// The list of a book of the current format, checked under `key`: Damaged when it is missing or
+// its authentication fails (changed, put back from before a password change, moved from another
+// user).
+struct ListRead {
+    Outcome outcome = Outcome::Done;
+    entry_list::Items items;
+};
+ListRead readList(const std::string& user, const Seal& seal, const DataKey& key);
+// Writes the book's list into its key row (inside the caller's transaction).
+Outcome saveList(store::Connection& c, const std::string& user, const DataKey& key, entry_list::Items items);
 BookKey bookKey(store::Connection& c, const std::string& user);
 
 // Removes the user's wrapped key, if any, and the table of keys once it holds none, so that a store
@@ -112,12 +128,45 @@ Outcome openWithPassword(const std::string& user, const Seal& seal, const std::s
 // could not be had.
 std::optional<BookSeal> sealFor(const DataKey& key, const std::string& user, const std::string& password);
 
-// Seals every row of the user's table again under `to` (the current format), opening each cell
-// with `from` (nullptr: the cells are plain). Damaged when a cell does not open, unless `spoilt` is
-// given: the row is deleted then and its number added (an unprotect that salvages what opens); a
-// store outcome.
+// A protected book's listed identities by number, as cells are bound to them (unchecked: the
+// cells themselves are authenticated).
+using Listed = std::unordered_map<std::string, std::vector<std::string>>;
+Listed listedBindings(const Seal& seal);
+
+// Seals every row of the user's table again under `to`, opening each cell with `from` (nullptr:
+// the cells are plain, or are to be). What a row's cells are opened as: with `listed` (a book of
+// the current format), the listed identity of its number that opens it, else the identity the table
+// keeps for it (rowIdentities); without, its number (an earlier format). What they are sealed as:
+// `toBinding`, row by row in the table's order, else what they opened as. Damaged when a cell does
+// not open, unless `spoilt` is given: the row is deleted then and its number added (an unprotect
+// that salvages what opens); a store outcome.
 Outcome resealRows(store::Connection& c, const std::string& user, const DataKey* from, const DataKey* to,
+                   const Listed* listed, const std::vector<std::string>* toBinding,
                    std::vector<std::string>* spoilt = nullptr);
+
+// While it lives, the connection's page cache holds a whole book being rewritten (64 MiB at most).
+class CacheForRewrite {
+public:
+    explicit CacheForRewrite(store::Connection& c);
+    ~CacheForRewrite();
+    CacheForRewrite(const CacheForRewrite&) = delete;
+    CacheForRewrite& operator=(const CacheForRewrite&) = delete;
+
+private:
+    static constexpr int kRewriteCacheKiB = 65536;
+    store::Connection& c_;
+    std::string was_;
+};
+
+// Every row's identity, in the table's order (entry_ids::resolve: stored, listed or derived), and
+// what its cells are bound to.
+struct RowIdentities {
+    Outcome outcome = Outcome::Done;
+    entry_list::Items items;
+    std::vector<std::string> bindings;
+    std::vector<bool> stored;  // the identity is in the table of identities
+};
+RowIdentities rowIdentities(store::Connection& c, const std::string& user);
 
 // While it lives, what the connection deletes or overwrites is zeroed in the file, so that texts
 // and keys a protected book replaced are not left readable in free space.

@@ -7,6 +7,7 @@
 
 #include "accounts/entry_ids.h"
 #include "accounts/internal.h"
+#include "accounts/keyring.h"
 #include "store/protected_statements.h"
 #include "store/sync_statements.h"
 
@@ -84,7 +85,7 @@ struct User {
     bool deleted = false;  // the record says so
     bool hasTable = false;
     bool sealed = false;
-    std::string wrapped, check;
+    std::string wrapped, check;  // check: the key row's whole column (key check and list)
     std::map<std::string, Item> items;
     bool complete = true;  // every identity stored: adopting the book writes nothing
 
@@ -263,7 +264,9 @@ struct Plan {
     };
     std::vector<EntryChange> entries;
     std::vector<std::string> leftAlone;
-    std::set<std::string> books;  // users whose entries are written
+    std::vector<std::string> needKey;  // left alone: would merge with the data key held
+    std::set<std::string> books;       // users whose entries are written
+    std::set<std::string> relist;      // protected books whose list is made anew
     bool empty() const { return users.empty() && records.empty() && entries.empty(); }
 };
 
@@ -282,6 +285,53 @@ void planBook(const std::string& name, const User& h, const User& o, Plan& plan)
     }
     if (plan.entries.size() != before)
         plan.books.insert(name);
+}
+
+// Whether two protected copies of a book can be merged entry by entry: one book of the current
+// format under one data key on both sides, and whether this process holds that key with both
+// lists checking out under it.
+enum class SharedKey { No, NotHeld, Held };
+SharedKey sharedKey(const std::string& name, const User& h, const User& o)
+{
+    if (!h.sealed || !o.sealed || !h.hasTable || !o.hasTable || h.password1 != o.password1
+        || h.password2 != o.password2 || h.wrapped != o.wrapped || !bindsIdentities(h.password1))
+        return SharedKey::No;
+    const auto [checkHere, listHere] = entry_list::split(h.check);
+    const auto [checkThere, listThere] = entry_list::split(o.check);
+    if (checkHere != checkThere)
+        return SharedKey::No;
+    const DataKey* key = keyring::find(name, std::string(checkHere));
+    if (key == nullptr)
+        return SharedKey::NotHeld;
+    if (!entry_list::verify(*key, name, listHere) || !entry_list::verify(*key, name, listThere))
+        return SharedKey::No;
+    return SharedKey::Held;
+}
+
+// The list of a protected book after a merge wrote its entries: every live entry whose identity
+// and version either copy's list named.
+Outcome relist(store::Connection& c, const std::string& name, const User& h, const User& o)
+{
+    const std::string check(entry_list::split(h.check).first);
+    const DataKey* key = keyring::find(name, check);
+    if (key == nullptr)
+        return Outcome::Unreadable;
+    std::set<std::pair<std::string, std::int64_t>> named;
+    for (const User* side : {&h, &o}) {
+        const std::optional<entry_list::Items> items = entry_list::verify(*key, name, entry_list::split(side->check).second);
+        if (!items)
+            return Outcome::Damaged;
+        for (const entry_list::Item& item : *items)
+            named.emplace(item.uid, item.version);
+    }
+    const entry_ids::Resolved now = entry_ids::resolve(c, name);
+    if (now.outcome != Outcome::Done)
+        return now.outcome;
+    entry_list::Items items;
+    for (const entry_ids::Identity& id : now.entries)
+        if (named.count({id.uid, id.version}) != 0)
+            items.push_back({id.uid, id.version, id.number});
+    return saveList(c, name, *key, std::move(items));
 }
 
 Record recordOf(const Copy& copy, const std::string& name)
@@ -313,8 +363,18 @@ Plan makePlan(const Copy& here, const Copy& there)
         }
         const User& h = hit->second;
         if (h.sealed || o.sealed) {
-            if (!sameBook(h, o))
-                plan.leftAlone.push_back(name);
+            if (sameBook(h, o))
+                continue;
+            const SharedKey shared = sharedKey(name, h, o);
+            if (shared == SharedKey::Held) {
+                planBook(name, h, o, plan);
+                if (plan.books.count(name) != 0)
+                    plan.relist.insert(name);
+                continue;
+            }
+            plan.leftAlone.push_back(name);
+            if (shared == SharedKey::NotHeld)
+                plan.needKey.push_back(name);
             continue;
         }
         if (std::tie(h.password1, h.password2) != std::tie(o.password1, o.password2)
@@ -474,6 +534,7 @@ MergeReport mergeFrom(store::Connection& c, store::Connection& other)
         }
         const Plan plan = makePlan(here, there);
         report.protectedLeft = plan.leftAlone;
+        report.protectedNeedKey = plan.needKey;
         if (plan.empty())
             return report;
     }
@@ -510,6 +571,7 @@ MergeReport mergeFrom(store::Connection& c, store::Connection& other)
         plan = makePlan(here, there);
     }
     report.protectedLeft = plan.leftAlone;
+    report.protectedNeedKey = plan.needKey;
     if (plan.empty()) {
         if (adopted && !t.commit())
             report.outcome = writeFailure(c);
@@ -555,6 +617,12 @@ MergeReport mergeFrom(store::Connection& c, store::Connection& other)
     for (const Plan::EntryChange& e : plan.entries)
         if (!w.apply(e))
             return failed();
+    for (const std::string& name : plan.relist)
+        if (const Outcome o = relist(c, name, here.users.at(name), there.users.at(name)); o != Outcome::Done) {
+            report = MergeReport{};
+            report.outcome = o == Outcome::Refused ? writeFailure(c) : o;
+            return report;
+        }
     if (!t.commit())
         return failed();
     report.wrote = true;

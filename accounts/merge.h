@@ -14,9 +14,16 @@
 //   are decided by the later change, then by the texts' bytes. A deletion wins over every version
 //   of the entry: a deleted entry never comes back. Entries without an identity (a copy written
 //   before identities existed) take one derived from the entry, alike in both copies.
-// - Protected books are merged only where nothing of them differs, or arrive whole (sealed cells as
-//   they are, under the same numbers, which the cells are bound to) as a user this copy lacks;
-//   otherwise the user is told and the book is left as it is here (the other copy is kept by the
+// - Protected books: merged as they are where nothing of them differs, or arriving whole (sealed
+//   cells as they are, under the same numbers) as a user this copy lacks. Two copies of one book
+//   of the current format under the same data key (same mark, key row and key check) are merged
+//   entry by entry like plain ones, the sealed cells moving between the copies as they are (they
+//   are bound to the entry's identity and version, not to its number); only the book's list of
+//   entries is made anew, which needs the data key: this process must hold it (the user signed in
+//   or gave the password here). The new list names the entries the merge keeps whose identity and
+//   version either copy's list named, so what a copy tells as changed outside stays told.
+//   Otherwise (the key not held, two data keys, protected on one side only, a list that does not
+//   check out) the user is told and the book is left as it is here (the other copy is kept by the
 //   caller). A merge never opens a sealed text.
 // - Nothing changes unless something differs: merging what is already in writes nothing.
 //   Everything else is one transaction.
@@ -40,6 +47,8 @@ struct MergeReport {
     // Protected books that differ between the copies (and users whose name a table left without
     // its user holds here), left to their users.
     std::vector<std::string> protectedLeft;
+    // Of those, the books that would merge with the data key held here (the user's password).
+    std::vector<std::string> protectedNeedKey;
 };
 
 // Merges the store at `otherPath` (opened for reading only) into the open store `c`.

@@ -9,6 +9,7 @@
 
 #include <sodium.h>
 
+
 #include <algorithm>
 
 #include <mutex>
@@ -102,7 +103,10 @@ Seal readSeal(store::Connection& c, const std::string& user)
         keyRow = !found.atEnd();
         if (keyRow) {
             seal.wrapped = store::readAsText(found.read(1));
-            seal.check = store::readAsText(found.read(2));
+            const std::string column = store::readAsText(found.read(2));
+            const auto [check, list] = entry_list::split(column);
+            seal.check = std::string(check);
+            seal.list = std::string(list);
         }
     } else if (const Outcome o = fromFailure(c.lastFailure()); o != Outcome::Done) {
         seal.outcome = o;
@@ -126,43 +130,84 @@ std::optional<BookSeal> sealFor(const DataKey& key, const std::string& user, con
 }
 
 Outcome resealRows(store::Connection& c, const std::string& user, const DataKey* from, const DataKey* to,
-                   std::vector<std::string>* spoilt)
+                   const Listed* listed, const std::vector<std::string>* toBinding, std::vector<std::string>* spoilt)
 {
     store::Result rows = c.query(store::sql::entryRows(user));
     if (rows.isFailure())
         return readFailure(c);
+    const std::size_t count = rows.rowCount();
+    if (toBinding != nullptr && toBinding->size() != count)
+        return Outcome::Refused;
+    // A whole book rewritten in one transaction: its pages stay in memory rather than spilling to
+    // the file and being read back (and decrypted) row after row.
+    const CacheForRewrite cache(c);
+    std::optional<RowIdentities> resolved;  // read only for a row the list does not open
     // One locked buffer for every cell, grown when a cell needs more: an allocation per cell
     // (guard pages, mlock) would cost more than the sealing.
     SecureBuffer opened(256);
-    for (; !rows.atEnd(); rows.moveNext()) {
+    const std::vector<std::string> none;
+    for (std::size_t index = 0; !rows.atEnd(); rows.moveNext(), ++index) {
         const std::string number = store::readAsText(rows.read(2));
+        // What the row's cells are bound to: the number (an earlier format), or the identity of
+        // the list's (or, failing that, the table's) that opens the first cell.
+        std::string openAs = number;
+        if (from != nullptr && listed != nullptr) {
+            const store::Result::CellView first = rows.view(3);
+            const auto bound = first.kind == store::Kind::Text ? openedSizeBound(first.text) : std::nullopt;
+            if (bound && *bound > opened.size())
+                opened = SecureBuffer(*bound * 2);
+            const auto found = listed->find(number);
+            const auto opens = [&](const std::string& binding) {
+                return bound && openCell(*from, user, binding, Column::Account, first.text, opened.data()).has_value();
+            };
+            bool matched = false;
+            for (const std::string& binding : found != listed->end() ? found->second : none)
+                if ((matched = opens(binding))) {
+                    openAs = binding;
+                    break;
+                }
+            if (!matched) {
+                if (!resolved) {
+                    resolved = rowIdentities(c, user);
+                    if (resolved->outcome != Outcome::Done)
+                        return resolved->outcome;
+                    if (resolved->bindings.size() != count)
+                        return Outcome::Refused;
+                }
+                openAs = resolved->bindings[index];
+            }
+        }
+        const std::string& sealAs = toBinding != nullptr ? (*toBinding)[index] : openAs;
         std::string texts[3];
         bool lost = false;
         for (int i = 0; i < 3 && !lost; ++i) {
-            const store::Result::CellView cell = rows.view(3 + i);
+            const Column column = static_cast<Column>(i + 1);
             if (from == nullptr) {
-                texts[i] = store::readAsText(rows.read(3 + i));
-            } else {
-                const auto bound = cell.kind == store::Kind::Text ? openedSizeBound(cell.text) : std::nullopt;
-                if (bound && *bound > opened.size())
-                    opened = SecureBuffer(*bound * 2);
-                const auto size = bound ? openCell(*from, user, number, static_cast<Column>(i + 1), cell.text,
-                                                   opened.data())
-                                        : std::nullopt;
-                if (!size && spoilt == nullptr)
-                    return Outcome::Damaged;  // rolled back by the caller: nothing written
-                if (!size) {
-                    lost = true;
-                    continue;
-                }
-                texts[i] = to == nullptr ? std::string(opened.view().substr(0, *size))
-                                         : sealCell(*to, user, number, static_cast<Column>(i + 1),
-                                                    opened.view().substr(0, *size));
-                sodium_memzero(opened.data(), *size);
+                const store::Result::CellView cell = rows.view(3 + i);
+                if (cell.kind == store::Kind::Text)
+                    texts[i] = to == nullptr ? std::string(cell.text) : sealCell(*to, user, sealAs, column, cell.text);
+                else
+                    texts[i] = to == nullptr ? store::readAsText(rows.read(3 + i))
+                                             : sealCell(*to, user, sealAs, column, store::readAsText(rows.read(3 + i)));
                 continue;
             }
-            if (to != nullptr)
-                texts[i] = sealCell(*to, user, number, static_cast<Column>(i + 1), texts[i]);
+            const store::Result::CellView cell = rows.view(3 + i);
+            const auto bound = cell.kind == store::Kind::Text ? openedSizeBound(cell.text) : std::nullopt;
+            if (bound && *bound > opened.size())
+                opened = SecureBuffer(*bound * 2);
+            const auto size = bound ? openCell(*from, user, openAs, column, cell.text, opened.data()) : std::nullopt;
+            if (!size && spoilt == nullptr)
+                return Outcome::Damaged;  // rolled back by the caller: nothing written
+            if (!size) {
+                lost = true;
+                continue;
+            }
+            const std::string_view text = opened.view().substr(0, *size);
+            if (to == nullptr)
+                texts[i].assign(text);
+            else
+                texts[i] = sealCell(*to, user, sealAs, column, text);
+            sodium_memzero(opened.data(), *size);
         }
         if (lost) {
             // Its key goes with the protection: the entry could never open again.
@@ -179,6 +224,67 @@ Outcome resealRows(store::Connection& c, const std::string& user, const DataKey*
     return Outcome::Done;
 }
 
+Listed listedBindings(const Seal& seal)
+{
+    Listed out;
+    if (const std::optional<entry_list::Items> items = entry_list::parse(seal.list))
+        for (const entry_list::Item& item : *items)
+            out[item.number].push_back(identityBinding(item.uid, item.version));
+    return out;
+}
+
+CacheForRewrite::CacheForRewrite(store::Connection& c) : c_(c)
+{
+    const store::Result was = c_.query(store::sql::cacheSize());
+    was_ = store::readAsText(was.read(1));
+    if (!was_.empty())
+        c_.execute(store::sql::cacheSize(kRewriteCacheKiB));
+}
+
+CacheForRewrite::~CacheForRewrite()
+{
+    if (!was_.empty())
+        c_.execute(store::sql::cacheSize(was_));
+}
+
+RowIdentities rowIdentities(store::Connection& c, const std::string& user)
+{
+    RowIdentities out;
+    const entry_ids::Resolved resolved = entry_ids::resolve(c, user);
+    if (resolved.outcome != Outcome::Done) {
+        out.outcome = resolved.outcome;
+        return out;
+    }
+    out.stored = resolved.stored;
+    out.items.reserve(resolved.entries.size());
+    out.bindings.reserve(resolved.entries.size());
+    for (const entry_ids::Identity& id : resolved.entries) {
+        out.items.push_back({id.uid, id.version, id.number});
+        out.bindings.push_back(identityBinding(id.uid, id.version));
+    }
+    return out;
+}
+
+ListRead readList(const std::string& user, const Seal& seal, const DataKey& key)
+{
+    ListRead out;
+    std::optional<entry_list::Items> items = entry_list::verify(key, user, seal.list);
+    if (!items)
+        out.outcome = Outcome::Damaged;
+    else
+        out.items = std::move(*items);
+    return out;
+}
+
+Outcome saveList(store::Connection& c, const std::string& user, const DataKey& key, entry_list::Items items)
+{
+    const store::ExecResult done =
+        c.execute(store::sql::keyCheckUpdate(user, entry_list::column(key, user, keyCheck(key), std::move(items))));
+    if (!done.ok)
+        return writeFailure(c);
+    return done.changes == 1 ? Outcome::Done : Outcome::Damaged;
+}
+
 const DataKey* keyFor(const std::string& user, const Seal& seal)
 {
     return seal.on ? keyring::find(user, seal.check) : nullptr;
@@ -186,13 +292,13 @@ const DataKey* keyFor(const std::string& user, const Seal& seal)
 
 BookKey bookKey(store::Connection& c, const std::string& user)
 {
-    const Seal seal = readSeal(c, user);
+    Seal seal = readSeal(c, user);
     if (seal.outcome != Outcome::Done)
-        return {seal.outcome, nullptr};
+        return {seal.outcome, nullptr, {}};
     const DataKey* key = keyFor(user, seal);
     if (seal.on && key == nullptr)
-        return {Outcome::Unreadable, nullptr};
-    return {Outcome::Done, key};
+        return {Outcome::Unreadable, nullptr, {}};
+    return {Outcome::Done, key, std::move(seal)};
 }
 
 Outcome openWithPassword(const std::string& user, const Seal& seal, const std::string& password)
@@ -321,13 +427,28 @@ Outcome protect(store::Connection& c, const std::string& name, const std::string
     if (const Outcome o = entry_ids::reissue(c, name); o != Outcome::Done)
         return o;
 
+    // Each cell is bound to its entry's identity; one the table does not hold yet is random, never
+    // derived from the plain cells, and is kept by the book's list alone.
+    RowIdentities ids = rowIdentities(c, name);
+    if (ids.outcome != Outcome::Done)
+        return ids.outcome;
+    for (std::size_t i = 0; i < ids.items.size(); ++i) {
+        if (ids.stored[i])
+            continue;
+        ids.items[i].uid = entry_ids::fresh().uid;
+        ids.items[i].version = 1;
+        ids.bindings[i] = identityBinding(ids.items[i].uid, 1);
+    }
+
     // The plain texts are overwritten where they lay, not left in free space.
     const SecureDelete wipe(c);
-    if (const Outcome sealed = resealRows(c, name, nullptr, &key); sealed != Outcome::Done)
+    if (const Outcome sealed = resealRows(c, name, nullptr, &key, nullptr, &ids.bindings); sealed != Outcome::Done)
         return sealed;
     if (!c.execute(store::sql::keysTableCreate()).ok
         || !c.execute(store::sql::keyInsert(name, made->wrapped, keyCheck(key))).ok)
         return writeFailure(c);
+    if (const Outcome o = saveList(c, name, key, std::move(ids.items)); o != Outcome::Done)
+        return o;
     const store::ExecResult set = c.execute(store::sql::passwordUpdate(made->mark, made->mark, name));
     if (!set.ok || set.changes < 1 || !t.commit())
         return writeFailure(c);
@@ -373,7 +494,11 @@ Outcome unprotectUser(store::Connection& c, const std::string& name, const std::
     if (const Outcome same = stillAsRead(c, name, row, seal); same != Outcome::Done)
         return same;
 
-    if (const Outcome opened = resealRows(c, name, key, nullptr, lost); opened != Outcome::Done)
+    // Each row opens as the identity it has (stored, or kept by the list alone); the list itself is
+    // not needed here, so that a book whose list was harmed can still be taken out.
+    const Listed listed = listedBindings(seal);
+    if (const Outcome opened = resealRows(c, name, key, nullptr, seal.bound() ? &listed : nullptr, nullptr, lost);
+        opened != Outcome::Done)
         return opened;
     const store::ExecResult set = c.execute(store::sql::passwordUpdate(password, password, name));
     if (!set.ok || set.changes < 1 || !dropKey(c, name) || !t.commit())

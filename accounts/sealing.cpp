@@ -29,10 +29,14 @@ constexpr unsigned long long kMostOps = 4 * crypto_pwhash_argon2id_OPSLIMIT_MODE
 constexpr std::size_t kMostMemBytes = 4 * std::size_t{crypto_pwhash_argon2id_MEMLIMIT_MODERATE};
 constexpr double kMostWork = 4.0 * crypto_pwhash_argon2id_OPSLIMIT_MODERATE * crypto_pwhash_argon2id_MEMLIMIT_MODERATE;
 
-constexpr std::string_view kMarkPrefix = "$vorbel-book$v=2$m=";
+// v=3: cells bound to the entry's identity and the book's list of entries; v=2: cells bound to the
+// entry's number (an earlier build's book, still opened). One derivation and key row for both.
+constexpr std::string_view kMarkPrefix = "$vorbel-book$v=3$m=";
+constexpr std::string_view kMark2Prefix = "$vorbel-book$v=2$m=";
 constexpr std::string_view kWrap2Prefix = "$vorbel-key$v=2$";
 constexpr std::string_view kKeyLabel = "vorbel wrapped key 2";
 constexpr std::string_view kCellLabel = "vorbel cell 2";
+constexpr std::string_view kListLabel = "vorbel entry list 1";
 constexpr std::string_view kCell2Tag = "2$";  // after kSealedPrefix; '$' is no base64 character
 constexpr std::size_t kPadStep = 32;
 constexpr std::size_t kCheckBytes = 32;
@@ -256,7 +260,8 @@ bool verifierBelowCost(std::string_view verifier, PwhashCost cost)
 
 bool isBookMark(std::string_view password1)
 {
-    return password1.substr(0, kMarkPrefix.size()) == kMarkPrefix || looksLikeVerifier(password1)
+    return password1.substr(0, kMarkPrefix.size()) == kMarkPrefix
+           || password1.substr(0, kMark2Prefix.size()) == kMark2Prefix || looksLikeVerifier(password1)
            || password1.substr(0, kVerifierPrefix.size()) == kVerifierPrefix;
 }
 
@@ -289,7 +294,8 @@ unsigned long long tunedOps(std::size_t memBytes)
     return ops;
 }
 
-std::optional<BookSeal> sealBook(const DataKey& key, std::string_view user, std::string_view password, PwhashCost cost)
+std::optional<BookSeal> sealBook(const DataKey& key, std::string_view user, std::string_view password, PwhashCost cost,
+                                 MarkFormat format)
 {
     sodiumReady();
     if (!costAllowed(cost))
@@ -301,7 +307,7 @@ std::optional<BookSeal> sealBook(const DataKey& key, std::string_view user, std:
         return std::nullopt;
     BookSeal seal;
     const std::string costText = std::to_string(cost.memBytes / 1024) + ",t=" + std::to_string(cost.ops);
-    seal.mark = std::string(kMarkPrefix) + costText + "$" + base64(salt, sizeof salt) + "$"
+    seal.mark = std::string(format == MarkFormat::Identities ? kMarkPrefix : kMark2Prefix) + costText + "$" + base64(salt, sizeof salt) + "$"
                 + base64(derived.data(), kCheckBytes);
     const std::string ad = boundTo(kKeyLabel, user, seal.mark);
     unsigned char sealed[kNonceBytes + kDataKeyBytes + kTagBytes];
@@ -437,10 +443,13 @@ OpenedBook openSignIn(std::string_view user, std::string_view mark, std::string_
 {
     sodiumReady();
     OpenedBook book;
+    const std::string_view prefix = mark.substr(0, kMarkPrefix.size()) == kMarkPrefix ? kMarkPrefix
+                                    : mark.substr(0, kMark2Prefix.size()) == kMark2Prefix ? kMark2Prefix
+                                                                                           : std::string_view();
     // An earlier build's book: its own two derivations, under the same cap.
-    if (mark.substr(0, kMarkPrefix.size()) != kMarkPrefix)
+    if (prefix.empty())
         return openBook(mark, wrapped, password);
-    const auto read = readCost(mark, kMarkPrefix, "$");
+    const auto read = readCost(mark, prefix, "$");
     if (!read || read->first.memBytes < floor.memBytes)
         return book;
     const std::size_t saltEnd = mark.find('$', read->second);
@@ -477,7 +486,21 @@ OpenedBook openSignIn(std::string_view user, std::string_view mark, std::string_
     return book;
 }
 
+bool bindsIdentities(std::string_view mark)
+{
+    return mark.substr(0, kMarkPrefix.size()) == kMarkPrefix;
+}
+
 // --- cells ---
+
+std::string identityBinding(std::string_view uid, std::int64_t version)
+{
+    // '#' is no digit: no binding equals an entry number's text.
+    std::string out(uid);
+    out += '#';
+    out += std::to_string(version);
+    return out;
+}
 
 std::string sealCell(const DataKey& key, std::string_view entry, Column column, std::string_view plain)
 {
@@ -618,6 +641,25 @@ std::optional<SecureBuffer> openCell(const DataKey& key, std::string_view user, 
     SecureBuffer exact(*size);
     std::copy_n(whole.data(), *size, exact.data());
     return exact;
+}
+
+std::string listMac(const DataKey& key, std::string_view user, std::string_view items)
+{
+    sodiumReady();
+    // A subkey of its own: the data key itself only ever seals cells.
+    unsigned char subkey[crypto_generichash_KEYBYTES];
+    crypto_kdf_derive_from_key(subkey, sizeof subkey, 1, "vblist01", key.bytes());
+    const std::string message = boundTo(kListLabel, user, items);
+    unsigned char mac[crypto_generichash_BYTES];
+    crypto_generichash(mac, sizeof mac, reinterpret_cast<const unsigned char*>(message.data()), message.size(), subkey,
+                       sizeof subkey);
+    sodium_memzero(subkey, sizeof subkey);
+    return base64(mac, sizeof mac);
+}
+
+bool sameMac(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && sodium_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
 OpenedTexts::OpenedTexts(std::size_t capacity) : buffer_(capacity) {}

@@ -10,9 +10,11 @@
 //   - the data key, wrapped under that key with the user's name and the whole mark as associated
 //     data, so a key row opens only beside the mark and under the user it was made for;
 //   - each entry text padded to a 32-byte step and sealed with XChaCha20-Poly1305 under the data
-//     key, the user, the entry's number and the column as associated data (sealCell).
-// Numbers stay plain. Books protected by earlier builds (a verifier and a separately derived
-// wrapped key; cells bound to number and column only) still open, and are made anew at the next
+//     key, the user, the entry's identity and version (identityBinding) and the column as
+//     associated data (sealCell), and a list of the book's entries authenticated under a subkey
+//     of the data key (listMac; accounts/entry_list.h).
+// Numbers stay plain. Books protected by earlier builds (cells bound to the entry's number; a
+// verifier and a separately derived wrapped key) still open, and are made anew at the next
 // password change.
 #pragma once
 
@@ -87,8 +89,12 @@ bool verifierBelowCost(std::string_view verifier, PwhashCost cost = kSignInCost)
 
 // --- one derivation per sign-in: the book's mark and its wrapped key ---
 
-// The text in a protected user's password1 (either format); no derivation runs.
+// The text in a protected user's password1 (any format); no derivation runs.
 bool isBookMark(std::string_view password1);
+// A mark of the current format: the book's cells are bound to their entries' identities (uid and
+// version, identityBinding) and the book keeps an authenticated list of them (listMac). Marks of
+// earlier formats bind cells to entry numbers and keep no list.
+bool bindsIdentities(std::string_view mark);
 
 // The passes that make one derivation over `memBytes` take about three quarters of a second of CPU
 // here (one to twelve), measured once per process.
@@ -152,8 +158,10 @@ struct BookSeal {
     std::string mark;
     std::string wrapped;
 };
+// Identities: the current format; Numbers: the earlier one (tests of books it made).
+enum class MarkFormat { Identities, Numbers };
 std::optional<BookSeal> sealBook(const DataKey& key, std::string_view user, std::string_view password,
-                                 PwhashCost cost);
+                                 PwhashCost cost, MarkFormat format = MarkFormat::Identities);
 
 // A sign-in on a protected book, either format. One derivation at the mark's cost, the right and a
 // wrong password alike; the check value is compared in constant time. WrongPassword: the check
@@ -167,10 +175,11 @@ OpenedBook openSignIn(std::string_view user, std::string_view mark, std::string_
 // The three entry texts; the value is what goes into the associated data.
 enum class Column : unsigned char { Account = 1, Password = 2, Note = 3 };
 
-// A cell's associated data is a label, the user, its entry's number as the store gives it (the
-// decimal digits of ID, or whatever text a damaged ID holds) and its column, so that a cell opens
-// only in the book, row and column it was sealed for. Cells of earlier builds were bound to number
-// and column only (the four-argument sealCell, kept to read and test them).
+// A cell's associated data is a label, the user, what its entry is known by (`entry`: the entry's
+// identityBinding in a book of the current format; its number as the store gives it in a book of
+// the earlier one) and its column, so that a cell opens only in the book, entry version and column
+// it was sealed for. Cells of still earlier builds were bound to number and column only (the
+// four-argument sealCell, kept to read and test them).
 
 // Every sealed cell begins with this, so an older copy of the program shows a recognisable text
 // and a dump tells sealed from plain.
@@ -182,6 +191,16 @@ std::string sealCell(const DataKey& key, std::string_view entry, Column column, 
 // The current format: padded to 32-byte steps, "2$" after the prefix.
 std::string sealCell(const DataKey& key, std::string_view user, std::string_view entry, Column column,
                      std::string_view plain);
+
+// What a cell of a book of the current format is bound to in place of the entry's number: the
+// entry's uid and version, so that a cell opens only as the version of the entry it was sealed for.
+std::string identityBinding(std::string_view uid, std::int64_t version);
+
+// The authentication of a book's list of entries (the list's text, `items`): BLAKE2b keyed with a
+// subkey of the data key, over a label, the user and the items; base64. sameMac compares two in
+// constant time.
+std::string listMac(const DataKey& key, std::string_view user, std::string_view items);
+bool sameMac(std::string_view a, std::string_view b);
 
 bool isSealed(std::string_view cell);
 // Sealed in an earlier build's format (to be sealed again at the next write).

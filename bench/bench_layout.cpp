@@ -12,8 +12,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHeaderView>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QWindow>
@@ -102,9 +100,9 @@ void BM_TicksWritingEverything(benchmark::State& state)
         flip ^= 1;
         for (int c = 1; c <= 3; ++c)
             h->resizeSection(c, 100 + flip);
-        w->复制标签1->setText(flip ? QStringLiteral("-208") : QStringLiteral("-207"));
-        w->编辑框1->setText(flip ? QStringLiteral("707") : QStringLiteral("706"));
-        w->编辑框2->setText(flip ? QStringLiteral("449") : QStringLiteral("448"));
+        // The cursor sample and the client size texts are kept as plain strings.
+        QString texts[] = {book::numberText(-207 - flip), book::numberText(706 + flip), book::numberText(448 + flip)};
+        benchmark::DoNotOptimize(texts);
         for (QPushButton* b : buttons)
             b->move(640 + flip, b->y());
         for (QWidget* p : panels)

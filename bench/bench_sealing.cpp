@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What a protected book costs: a sign-in's one Argon2id derivation (right and wrong password alike),
 // the earlier format's verifier and unwrapping, opening 1,000 entries of three sealed cells each, a
-// protected sign-in with its listing, and protecting and unprotecting 200,000 entries.
+// protected sign-in with its listing, an add and a delete on a protected book of 10,000 entries
+// (each checks and rewrites the book's list), and protecting and unprotecting 200,000 entries.
 //   build/bench/bench_sealing --benchmark_repetitions=3
 #include "accounts/protection.h"
 #include "accounts/sealing.h"
@@ -215,6 +216,48 @@ void BM_SignInAndList1000(benchmark::State& state)
                                          : "plain");
 }
 BENCHMARK(BM_SignInAndList1000)->Arg(0)->Arg(1)->Arg(3)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5)->MeasureProcessCPUTime()->UseRealTime();
+
+// An add and the deletion of the entry added, on a protected book of 10,000 entries, signed in:
+// each checks the book's list and writes it anew.
+void BM_ProtectedAddDelete10k(benchmark::State& state)
+{
+    // The framework may call this more than once: a key kept from the call before would make the
+    // new plain "big" a book that lost its protection.
+    accounts::signOut();
+    const auto dir = std::filesystem::temp_directory_path() / ("bench_list_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string file = (dir / "management.mdb").string();
+    if (store::writeEmptyStore(file) != store::NewStore::Written)
+        std::abort();
+    store::Connection c;
+    c.open(file, store::kDatabasePassword);
+    if (accounts::createUser(c, "big", kPassword, kPassword).outcome != accounts::Outcome::Done)
+        std::abort();
+    c.begin();
+    for (int n = 1; n <= 10000; ++n) {
+        const std::string tail = std::to_string(n);
+        c.execute(store::sql::entryInsert("big", tail, "user" + tail + "@example.org", "Pw-" + tail + "-x7Kq2mZ",
+                                          "备注 for account number " + tail));
+    }
+    c.commit();
+    if (accounts::protectUser(c, "big", kPassword) != accounts::Outcome::Done
+        || accounts::checkSignIn(c, "big", kPassword) != accounts::Outcome::Done)
+        std::abort();
+    // The first write stores the book's identities (once per book): not what is measured.
+    if (accounts::addEntry(c, "big", "first", "First-Pw", "").outcome != accounts::Outcome::Done)
+        std::abort();
+    for (auto _ : state) {
+        const accounts::Added added = accounts::addEntry(c, "big", "new-account", "New-Pw-1", "note");
+        if (added.outcome != accounts::Outcome::Done
+            || accounts::deleteEntry(c, "big", {added.number, "new-account", "New-Pw-1", "note"}) != accounts::Outcome::Done)
+            std::abort();
+    }
+    c.close();
+    accounts::signOut();
+    std::filesystem::remove_all(dir);
+    state.SetLabel("add + delete");
+}
+BENCHMARK(BM_ProtectedAddDelete10k)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // protect, then unprotect, of one book of 200,000 entries. The plain store is made once; protect
 // runs on a copy of it, and unprotect on a copy of what protect made.

@@ -11,17 +11,15 @@
 #include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMenu>
 
 #include <algorithm>
 
 namespace book {
 
-EntryCopier::EntryCopier(QAbstractItemView* list, QLabel* sampleLabel, CopyingHooks hooks)
+EntryCopier::EntryCopier(QAbstractItemView* list, CopyingHooks hooks)
     : QObject(list),
       list_(list),
-      sampleLabel_(sampleLabel),
       hooks_(std::move(hooks)),
       copyEntry_(QStringLiteral("复制")),
       changeEntry_(QStringLiteral("更改内容")),
@@ -46,9 +44,7 @@ EntryCopier::EntryCopier(QAbstractItemView* list, QLabel* sampleLabel, CopyingHo
 
 int EntryCopier::sampleZone()
 {
-    if (hooks_.takeSample)
-        hooks_.takeSample();
-    const double x = numberOf(sampleLabel_ ? sampleLabel_->text() : QString());
+    const double x = numberOf(hooks_.cursorSample ? hooks_.cursorSample() : QString());
     const int s = hooks_.shortColumnWidth ? hooks_.shortColumnWidth() : 0;
     return copyZone(x, s, list_->width());
 }

@@ -9,18 +9,18 @@
 #include <QMenu>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <functional>
 
 class QAbstractItemView;
 class QKeyEvent;
-class QLabel;
 
 namespace book {
 
 struct CopyingHooks {
     std::function<int()> shortColumnWidth;  // last short column width of the column timer
-    std::function<void()> takeSample;       // brings the cursor sample up to date before a read
+    std::function<QString()> cursorSample;  // the cursor sample, brought up to date first
     std::function<void()> changeEntry;      // "更改内容": same as the side button
     std::function<void()> deleteEntry;      // "删除内容": same as the side button
 };
@@ -28,9 +28,8 @@ struct CopyingHooks {
 class EntryCopier : public QObject {
     Q_OBJECT
 public:
-    // `sampleLabel` is 复制标签1, whose caption holds the cursor sample; hooks.takeSample brings
-    // it up to date before each read.
-    EntryCopier(QAbstractItemView* list, QLabel* sampleLabel, CopyingHooks hooks);
+    // The zones come from hooks.cursorSample, asked afresh at each read.
+    EntryCopier(QAbstractItemView* list, CopyingHooks hooks);
 
     // Right click in the list: caption from the zone, entries enabled only with a selected row,
     // and a fresh menu just below and right of the cursor.
@@ -57,7 +56,6 @@ private:
     bool keyDown(QKeyEvent* event);
 
     QAbstractItemView* list_;
-    QLabel* sampleLabel_;
     CopyingHooks hooks_;
     QAction copyEntry_;
     QAction changeEntry_;

@@ -39,8 +39,8 @@ enum SideButton { AddButton, DeleteButton, DeleteAllButton, BackButton, ChangeBu
                   PasswordButton, SideButtonCount };
 enum Panel { AddPanel, ChangePanel, PasswordPanel, PanelCount };
 
-// What one layout tick reads. The two texts are those of the hidden width and height boxes as
-// read back after this tick wrote numberText(client width / height) into them.
+// What one layout tick reads. The two texts are the client width and height as text, as this
+// tick wrote them (numberText of each).
 struct LayoutInput {
     int clientWidth = 0;
     int clientHeight = 0;

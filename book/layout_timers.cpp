@@ -6,8 +6,6 @@
 #include <QCursor>
 #include <QEvent>
 #include <QHeaderView>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QTableView>
 #include <QTreeView>
@@ -27,11 +25,11 @@ QHeaderView* listHeader(QAbstractItemView* list)
 
 namespace {
 
-bool setTextIfChanged(QLineEdit* box, const QString& text)
+bool setIfChanged(QString& kept, const QString& text)
 {
-    if (!box || box->text() == text)
+    if (kept == text)
         return false;
-    box->setText(text);
+    kept = text;
     return true;
 }
 
@@ -129,11 +127,8 @@ void LayoutTimers::columnTick()
 
 void LayoutTimers::takeCursorSample()
 {
-    if (c_.sampleLabel && c_.window) {
-        const QString sample = cursorSample(QCursor::pos().x(), c_.window->frameGeometry().x());
-        if (c_.sampleLabel->text() != sample)
-            c_.sampleLabel->setText(sample);
-    }
+    if (c_.window)
+        setIfChanged(cursorSample_, book::cursorSample(QCursor::pos().x(), c_.window->frameGeometry().x()));
 }
 
 void LayoutTimers::layoutTick()
@@ -163,12 +158,10 @@ bool LayoutTimers::placeControls()
     in.clientWidth = c_.window->width();
     in.clientHeight = c_.window->height();
     in.listWidth = c_.list->width();
-    changed |= setTextIfChanged(c_.widthBox, numberText(in.clientWidth));
-    changed |= setTextIfChanged(c_.heightBox, numberText(in.clientHeight));
-    widthText_ = c_.widthBox ? c_.widthBox->text() : numberText(in.clientWidth);
-    heightText_ = c_.heightBox ? c_.heightBox->text() : numberText(in.clientHeight);
-    in.widthText = widthText_;
-    in.heightText = heightText_;
+    changed |= setIfChanged(clientWidthText_, numberText(in.clientWidth));
+    changed |= setIfChanged(clientHeightText_, numberText(in.clientHeight));
+    in.widthText = clientWidthText_;
+    in.heightText = clientHeightText_;
     for (int i = 0; i < SideButtonCount; ++i)
         in.buttonWidths[i] = c_.buttons[i] ? c_.buttons[i]->width() : 0;
     for (int i = 0; i < PanelCount; ++i)

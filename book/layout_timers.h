@@ -12,8 +12,6 @@
 
 class QAbstractItemView;
 class QHeaderView;
-class QLabel;
-class QLineEdit;
 class QWidget;
 
 namespace book {
@@ -24,9 +22,6 @@ struct LayoutControls {
     QAbstractItemView* list = nullptr;                        // 主界面_超级列表框
     std::array<QWidget*, SideButtonCount> buttons{};         // in SideButton order
     std::array<QWidget*, PanelCount> panels{};               // in Panel order
-    QLineEdit* widthBox = nullptr;                           // 编辑框1
-    QLineEdit* heightBox = nullptr;                          // 编辑框2
-    QLabel* sampleLabel = nullptr;                           // 复制标签1
     // The window's own timer controls; made here when not given.
     QTimer* columnTimer = nullptr;                           // 时钟1
     QTimer* layoutTimer = nullptr;                           // 测定位置
@@ -35,7 +30,8 @@ struct LayoutControls {
 // Keeps the list's columns in proportion and takes the cursor sample (时钟1), places the list,
 // side buttons and panels (测定位置), and snaps a too small window back (size rule). Each tick
 // writes only what differs from the widget's current state, so a column dragged by the user is
-// put back on the next tick.
+// put back on the next tick. The cursor sample and the client size as text are kept here, not
+// in hidden controls of the window: nothing but these timers and the copy menu reads them.
 //
 // A timer runs only while something it reads can change, and stops after a tick that changed
 // nothing: an idle window never wakes up. The column timer wakes when the list is resized, a
@@ -59,7 +55,7 @@ public:
     // Runs both ticks' work until a pass changes nothing: the layout the timers would reach,
     // at once (the main window calls it before its first show, so its first frame is final).
     void settle();
-    // The cursor sample into 复制标签1. Asking for the cursor is a round trip to the X server, so
+    // Takes the cursor sample. Asking for the cursor is a round trip to the X server, so
     // the column tick takes it only while a pop-up menu is up; whoever reads the sample (the
     // copy menu) takes it first, so it is current whenever it is read.
     void takeCursorSample();
@@ -68,9 +64,11 @@ public:
     // Last computed widths; the copy entry's zones use the short width.
     const ColumnWidths& columns() const { return columns_; }
     int shortColumnWidth() const { return columns_.shortWidth; }
-    // The width and height texts as read back from the hidden boxes on the last layout tick.
-    const QString& clientWidthText() const { return widthText_; }
-    const QString& clientHeightText() const { return heightText_; }
+    // The cursor's x from the window's left edge plus 8, as text; empty until first taken.
+    const QString& cursorSample() const { return cursorSample_; }
+    // The client size as text, as the last layout tick wrote it.
+    const QString& clientWidthText() const { return clientWidthText_; }
+    const QString& clientHeightText() const { return clientHeightText_; }
 
     QTimer* columnTimer() const { return 时钟1; }
     QTimer* layoutTimer() const { return 测定位置; }
@@ -91,8 +89,11 @@ private:
     QTimer* 时钟1;
     QTimer* 测定位置;
     ColumnWidths columns_;
-    QString widthText_;
-    QString heightText_;
+    QString cursorSample_;      // 复制标签1: the cursor sample as last taken
+    // The layout reads the list's size back from these texts. A tick that changes one counts as
+    // a change, so the layout timer runs on for another tick.
+    QString clientWidthText_;   // 编辑框1: the client width as the layout timer last saw it
+    QString clientHeightText_;  // 编辑框2: the client height as the layout timer last saw it
     bool inSizeRule_ = false;
     int ticksSinceSizeRule_ = kSizeRuleRepeatTicks;
     bool started_ = false;

@@ -15,20 +15,20 @@ LayoutTimers* attachLayoutAndCopying(MainWindow& w)
     c.buttons = {w.主界面_添加按钮, w.主界面_删除按钮, w.主界面_全部删除按钮,
                  w.主界面_返回按钮, w.主界面_更改内容, w.主界面_更改口令};
     c.panels = {w.主界面_添加图片框, w.主界面_更改图片框, w.主界面_更改口令图片框1};
-    c.widthBox = w.编辑框1;
-    c.heightBox = w.编辑框2;
-    c.sampleLabel = w.复制标签1;
     c.columnTimer = w.时钟1;
     c.layoutTimer = w.测定位置;
     auto* timers = new LayoutTimers(c);
 
     CopyingHooks hooks;
     hooks.shortColumnWidth = [timers] { return timers->shortColumnWidth(); };
-    hooks.takeSample = [timers] { timers->takeCursorSample(); };
+    hooks.cursorSample = [timers] {
+        timers->takeCursorSample();
+        return timers->cursorSample();
+    };
     MainWindow* window = &w;
     hooks.changeEntry = [window] { window->openChangePanel(); };
     hooks.deleteEntry = [window] { window->deleteEntry(); };
-    new EntryCopier(w.主界面_超级列表框, w.复制标签1, std::move(hooks));
+    new EntryCopier(w.主界面_超级列表框, std::move(hooks));
     return timers;
 }
 

@@ -165,11 +165,6 @@ MainWindow::MainWindow(const shell::DirPath& programDir, LoginLink link)
     状态条1->setObjectName(QStringLiteral("状态条1"));
     状态条1->setGeometry(0, kClientHeight - kStatusHeight, kClientWidth, kStatusHeight);
 
-    复制标签1 = named<QLabel>(this, "复制标签1");
-    编辑框1 = named<QLineEdit>(this, "编辑框1");
-    编辑框2 = named<QLineEdit>(this, "编辑框2");
-    for (QWidget* w : {static_cast<QWidget*>(复制标签1), static_cast<QWidget*>(编辑框1), static_cast<QWidget*>(编辑框2)})
-        w->hide();
     时钟1 = new QTimer(this);
     时钟1->setObjectName(QStringLiteral("时钟1"));
     测定位置 = new QTimer(this);
@@ -272,8 +267,8 @@ store::Failure MainWindow::loadEntryList()
             rows.add(e.note);
         }
     } load;
-    std::vector<std::string> spoilt;
-    const accounts::Outcome listed = accounts::listEntries(主界面_外部数据库, utf8(signedInUser_), load, spoilt);
+    std::vector<std::string> spoilt, changed;
+    const accounts::Outcome listed = accounts::listEntries(主界面_外部数据库, utf8(signedInUser_), load, spoilt, changed);
     // A store that could not be read is no empty book: the list keeps what it showed.
     if (accounts::isStoreProblem(listed))
         return accounts::storeFailure(listed);
@@ -283,6 +278,17 @@ store::Failure MainWindow::loadEntryList()
         if (toldSpoilt_.insert(number).second)
             tell(QStringLiteral("用户“%1”的口令本中编号为 %2 的条目已损坏，无法打开；其余条目照常列出。")
                      .arg(signedInUser_, QString::fromStdString(number)));
+    // Entries changed outside the program (put back from an older copy, removed, doubled) are left
+    // out and named together, once.
+    if (!changed.empty() && !toldChanged_) {
+        toldChanged_ = true;
+        QStringList numbers;
+        for (const std::string& number : changed)
+            numbers << QString::fromStdString(number);
+        tell(QStringLiteral("用户“%1”的口令本中编号为 %2 的条目曾在本程序之外被改动（从旧副本放回、被删除或被重复），未列出；"
+                            "其余条目照常列出。")
+                 .arg(signedInUser_, numbers.join(QStringLiteral("、"))));
+    }
     return store::Failure::None;
 }
 

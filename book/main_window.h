@@ -63,11 +63,9 @@ public:
     QPushButton* 主界面_返回按钮;
     StatusLink* 状态条1;
 
-    // Hidden carriers of state between handlers; never shown.
-    QLabel* 复制标签1;  // the cursor sample of the column timer
-    QLineEdit* 编辑框1;  // client width as text
-    QLineEdit* 编辑框2;  // client height as text
-    // The column timer and the layout timer: created here, wired up and started by the layout code.
+    // The column timer and the layout timer: created here, wired up and started by the layout
+    // code, which also keeps the cursor sample (复制标签1) and the client size as text (编辑框1,
+    // 编辑框2).
     QTimer* 时钟1;
     QTimer* 测定位置;
 
@@ -164,6 +162,7 @@ private:
     QString addedNumber_;   // what the hidden label 标签2 carried
     bool damaged_ = false;
     std::set<std::string> toldSpoilt_;  // entries of a protected book named as spoilt
+    bool toldChanged_ = false;          // entries changed outside the program named, once
     // The file the connection was opened on: a sync program may rename another over it.
     store::sync::FileId opened_;
 };

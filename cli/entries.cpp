@@ -97,28 +97,34 @@ int loadEntries(Context& cx, Session& session, std::vector<accounts::Entry>& ent
         }
     } collect;
     collect.out = &entries;
-    std::vector<std::string> spoilt;
+    std::vector<std::string> spoilt, changed;
     accounts::Outcome listed;
     {
         const store::LockWait wait;
-        listed = accounts::listEntries(session.connection, session.user, collect, spoilt);
+        listed = accounts::listEntries(session.connection, session.user, collect, spoilt, changed);
     }
     if (listed != accounts::Outcome::Done) {
         entries.clear();
         return fail(cx.io, listed, session);
     }
     // The other entries can still be shown, changed and deleted.
-    tellSpoilt(cx, session, spoilt);
+    tellSpoilt(cx, session, spoilt, changed);
     return kDone;
 }
 
-int tellSpoilt(Context& cx, const Session& session, const std::vector<std::string>& spoilt)
+int tellSpoilt(Context& cx, const Session& session, const std::vector<std::string>& spoilt,
+               const std::vector<std::string>& changed)
 {
     for (const std::string& number : spoilt)
         cx.io.err(EntryWords::tr("Entry %1 of %2's protected book is damaged: its sealed texts do not open; the "
                                  "other entries are as listed")
                       .arg(QString::fromStdString(number), QString::fromStdString(session.user)));
-    return spoilt.empty() ? kDone : kStoreTrouble;
+    for (const std::string& number : changed)
+        cx.io.err(EntryWords::tr("Entry %1 of %2's protected book was changed outside the program (put back from "
+                                 "an older copy, removed or doubled) and is not listed; the other entries are as "
+                                 "listed")
+                      .arg(QString::fromStdString(number), QString::fromStdString(session.user)));
+    return spoilt.empty() && changed.empty() ? kDone : kStoreTrouble;
 }
 
 const accounts::Entry* EntryWords::resolve(Console& io, const std::vector<accounts::Entry>& entries,

@@ -38,12 +38,14 @@ struct Context;
 struct Session;
 
 // The user's entries, under one wait for the lock; kDone, or the failure said and its status.
-// The entries whose sealed texts do not open are left out and named on standard error.
+// The entries whose sealed texts do not open, and those changed outside the program, are left out
+// and named on standard error.
 int loadEntries(Context& cx, Session& session, std::vector<accounts::Entry>& entries);
 
-// Names each spoilt entry of the user's protected book on standard error: kDone when there is
-// none, else kStoreTrouble.
-int tellSpoilt(Context& cx, const Session& session, const std::vector<std::string>& spoilt);
+// Names each spoilt entry of the user's protected book, and each changed outside the program, on
+// standard error: kDone when there is none, else kStoreTrouble.
+int tellSpoilt(Context& cx, const Session& session, const std::vector<std::string>& spoilt,
+               const std::vector<std::string>& changed);
 
 class EntryWords {
     Q_DECLARE_TR_FUNCTIONS(EntryWords)

@@ -13,6 +13,8 @@ std::string keysTableCreate();  // when it is not there yet
 std::string keyLookup(const std::string& name);  // wrapped, keycheck
 std::string keyInsert(const std::string& name, const std::string& wrapped, const std::string& check);
 std::string keyRewrap(const std::string& name, const std::string& wrapped);
+// The check column, which also carries the book's list of entries.
+std::string keyCheckUpdate(const std::string& name, const std::string& check);
 std::string keyDelete(const std::string& name);
 std::string keyCount();
 std::string keysTableDrop();
@@ -22,6 +24,8 @@ std::string entryRows(const std::string& table);  // rowid, ID, 用户名, 口�
 std::string entryRowUpdate(const std::string& table, const std::string& rowid, const std::string& user,
                            const std::string& password, const std::string& note);
 std::string entryRowDelete(const std::string& table, const std::string& rowid);
+// The rows under one number, with their rowids.
+std::string entryRowsUnder(const std::string& table, const std::string& number);
 // Every identity row of the user, tombstones included (scrubbing a copy: an identity derived from
 // plain cells would let anyone check a guess of them).
 std::string entryIdsRemoveUser(const std::string& name);
@@ -29,6 +33,10 @@ std::string entryIdsRemoveUser(const std::string& name);
 // the setting read (a query), and set.
 std::string secureDelete();
 std::string secureDelete(bool on);
+// The page cache's size: read (a query), and set (negative: KiB; or a value as read).
+std::string cacheSize();
+std::string cacheSize(int kibibytes);
+std::string cacheSize(const std::string& asRead);
 // Rebuilds the file, so that no freed page is left at all (scrubbing a copy).
 std::string vacuum();
 

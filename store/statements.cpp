@@ -161,6 +161,32 @@ std::string keyRewrap(const std::string& name, const std::string& wrapped)
            + quote(name) + "'";
 }
 
+std::string cacheSize()
+{
+    return "PRAGMA cache_size";
+}
+
+std::string cacheSize(int kibibytes)
+{
+    return "PRAGMA cache_size=-" + std::to_string(kibibytes);
+}
+
+std::string cacheSize(const std::string& asRead)
+{
+    // Only a number read back from the library: nothing else reaches the statement.
+    std::string digits;
+    for (const char ch : asRead)
+        if ((ch >= '0' && ch <= '9') || (ch == '-' && digits.empty()))
+            digits += ch;
+    return "PRAGMA cache_size=" + (digits.empty() || digits == "-" ? std::string("-2000") : digits);
+}
+
+std::string keyCheckUpdate(const std::string& name, const std::string& check)
+{
+    return std::string("update ") + kKeysTable + " set keycheck='" + quote(check) + "' where username='" + quote(name)
+           + "'";
+}
+
 std::string keyDelete(const std::string& name)
 {
     return std::string("delete from ") + kKeysTable + " where username='" + quote(name) + "'";
@@ -179,6 +205,11 @@ std::string keysTableDrop()
 std::string entryRows(const std::string& table)
 {
     return "select rowid,ID,用户名,口令,备注 from [" + table + "]";
+}
+
+std::string entryRowsUnder(const std::string& table, const std::string& number)
+{
+    return "select rowid,ID,用户名,口令,备注 from [" + table + "] where ID='" + quote(number) + "'";
 }
 
 std::string entryRowUpdate(const std::string& table, const std::string& rowid, const std::string& user,

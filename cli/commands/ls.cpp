@@ -57,11 +57,11 @@ private:
         LineWriter lines(cx.io);
         JsonWriter objects;
         accounts::Outcome listed;
-        std::vector<std::string> spoilt;
+        std::vector<std::string> spoilt, changed;
         {
             const store::LockWait wait;
             listed = accounts::listEntries(session.connection, session.user,
-                                           json ? static_cast<accounts::EntryReader&>(objects) : lines, spoilt);
+                                           json ? static_cast<accounts::EntryReader&>(objects) : lines, spoilt, changed);
         }
         if (listed != accounts::Outcome::Done) return fail(cx.io, listed, session);
         if (json)
@@ -69,7 +69,7 @@ private:
         else
             lines.finish();
         // What checks out is listed; then each entry lost is named.
-        return tellSpoilt(cx, session, spoilt);
+        return tellSpoilt(cx, session, spoilt, changed);
     }
 };
 

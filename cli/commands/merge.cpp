@@ -55,6 +55,41 @@ private:
         }
         if (r.outcome != accounts::Outcome::Done)
             return fail(cx.io, r.outcome, session);
+        // Protected books that differ under one data key merge with it: their owners' passwords open it.
+        if (!r.protectedNeedKey.empty()) {
+            bool opened = false;
+            for (const std::string& user : r.protectedNeedKey) {
+                const QString shown = QString::fromStdString(user);
+                const std::optional<QString> password =
+                    cx.io.askSecret(tr("Password for %1, whose protected book differs in %2: ").arg(shown, file));
+                if (!password)
+                    continue;
+                const accounts::Outcome o = accounts::checkPassword(session.connection, user, password->toStdString());
+                if (o == accounts::Outcome::WrongPassword)
+                    cx.io.err(tr("Wrong password for %1").arg(shown) + QLatin1Char('\n'));
+                else if (o != accounts::Outcome::Done)
+                    return fail(cx.io, o, session);
+                else
+                    opened = true;
+            }
+            if (opened) {
+                accounts::MergeReport more;
+                {
+                    const store::LockWait wait;
+                    more = accounts::mergeFrom(session.connection, path);
+                }
+                if (more.otherUnusable || more.outcome != accounts::Outcome::Done)
+                    return more.otherUnusable ? kBadInput : fail(cx.io, more.outcome, session);
+                more.wrote = more.wrote || r.wrote;
+                more.usersAdded += r.usersAdded;
+                more.usersDeleted += r.usersDeleted;
+                more.passwordsTaken += r.passwordsTaken;
+                more.entriesAdded += r.entriesAdded;
+                more.entriesChanged += r.entriesChanged;
+                more.entriesDeleted += r.entriesDeleted;
+                r = std::move(more);
+            }
+        }
         for (const std::string& user : r.protectedLeft)
             cx.io.err(leftAloneText(QString::fromStdString(user), file) + QLatin1Char('\n'));
         if (!r.wrote) {

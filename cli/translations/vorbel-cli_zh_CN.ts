@@ -376,6 +376,11 @@
         <translation>%2 受保护的口令本中的条目 %1 已损坏：其加密文本无法打开；其余条目如所列</translation>
     </message>
     <message>
+        <location filename="../entries.cpp" line="122"/>
+        <source>Entry %1 of %2&apos;s protected book was changed outside the program (put back from an older copy, removed or doubled) and is not listed; the other entries are as listed</source>
+        <translation>%2 受保护的口令本中的条目 %1 曾在本程序之外被改动（从旧副本放回、被删除或被重复），未列出；其余条目如所列</translation>
+    </message>
+    <message>
         <location filename="../entries.cpp" line="130"/>
         <source>No entry %1</source>
         <translation>该条目不存在：%1</translation>
@@ -720,6 +725,16 @@
         <location filename="../commands/merge.cpp" line="83"/>
         <source>The protected book of %1 differs in %2 and is left as it is here; nothing is lost: that copy is kept, and its entries can be exported from it and imported here</source>
         <translation>%1 的受保护的账本在 %2 中有所不同，这里保持原样；什么也没有丢：那份副本保留着，可以从中导出账号再导入这里</translation>
+    </message>
+    <message>
+        <location filename="../commands/merge.cpp" line="57"/>
+        <source>Password for %1, whose protected book differs in %2: </source>
+        <translation>%1 的受保护的账本在 %2 中有所不同，请输入 %1 的口令：</translation>
+    </message>
+    <message>
+        <location filename="../commands/merge.cpp" line="63"/>
+        <source>Wrong password for %1</source>
+        <translation>您输入的口令错误！（%1）</translation>
     </message>
 </context>
 <context>

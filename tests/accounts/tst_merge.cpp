@@ -3,6 +3,7 @@
 // merge writes nothing.
 #include "accounts/entry_ids.h"
 #include "accounts/merge.h"
+#include "accounts/protection.h"
 #include "accounts/shared_folder.h"
 #include "store/protected_statements.h"
 #include "store/sync_folder.h"
@@ -238,6 +239,8 @@ class TestMerge : public QObject {
 private slots:
     void bothWays();
     void protectedBooks();
+    void protectedBooksUnderOneKey_data();
+    void protectedBooksUnderOneKey();
     void otherCopyUnusable();
     void conflictCopyNames_data();
     void conflictCopyNames();
@@ -310,6 +313,120 @@ void TestMerge::protectedBooks()
         QCOMPARE(b.dir.entries("eve"), eveRows);
         QCOMPARE(b.one(store::sql::keyLookup("eve")), a.one(store::sql::keyLookup("eve")));
     }
+}
+
+enum class OtherSide { Changed, KeyNotHeld, AnotherKey, Unprotected };
+Q_DECLARE_METATYPE(OtherSide)
+
+void TestMerge::protectedBooksUnderOneKey_data()
+{
+    QTest::addColumn<OtherSide>("other");
+    QTest::addColumn<bool>("merged");    // else left alone, as it was here
+    QTest::addColumn<bool>("needsKey");  // left alone for want of the password
+    QTest::newRow("both sides changed, the key held here") << OtherSide::Changed << true << false;
+    QTest::newRow("both sides changed, no password given") << OtherSide::KeyNotHeld << false << true;
+    QTest::newRow("a password changed on one side: two data keys") << OtherSide::AnotherKey << false << false;
+    QTest::newRow("protected on one side only") << OtherSide::Unprotected << false << false;
+}
+
+// Copies of one protected book changed apart merge entry by entry when they share the data key and
+// this process holds it: sealed cells move as they are, the list is made anew, both sides list the
+// same entries and nothing is told as changed outside; otherwise the book is left as it is.
+void TestMerge::protectedBooksUnderOneKey()
+{
+    QFETCH(OtherSide, other);
+    QFETCH(bool, merged);
+    QFETCH(bool, needsKey);
+    testsupport::lowerSealingCost();
+    accounts::signOut();  // a key kept from the row before would make this plain eve a damaged book
+    Side base(ProgramDir().readFile("management.mdb"));
+    base.dir.addUser("eve", "ep");
+    base.dir.addEntry("eve", "first", "p1", "n");
+    base.dir.addEntry("eve", "second", "p2", "n");
+    QVERIFY(testsupport::protectUser(base.dir, "eve", "ep"));
+    Side a(base.bytes()), b(base.bytes());
+    const auto signIn = [](store::Connection& c, Side& side, const std::string& password) {
+        c.open(side.dir.storePath(), store::kDatabasePassword);
+        QCOMPARE(accounts::checkSignIn(c, "eve", password), accounts::Outcome::Done);
+    };
+    // What a side lists of eve's book, all of it checking out.
+    const auto listed = [](Side& side, const std::string& password) {
+        store::Connection c;
+        c.open(side.dir.storePath(), store::kDatabasePassword);
+        QStringList out;
+        if (accounts::checkSignIn(c, "eve", password) != accounts::Outcome::Done)
+            return QStringList{"no sign-in"};
+        struct Rows : accounts::EntryReader {
+            QStringList* out;
+            void row(const accounts::EntryView& e) override
+            {
+                *out << q(std::string(e.account) + "|" + std::string(e.password) + "|" + std::string(e.note));
+            }
+        } rows;
+        rows.out = &out;
+        std::vector<std::string> spoilt, changed;
+        if (accounts::listEntries(c, "eve", rows, spoilt, changed) != accounts::Outcome::Done || !spoilt.empty()
+            || !changed.empty())
+            return QStringList{"does not check out"};
+        out.sort();
+        return out;
+    };
+    {
+        store::Connection c;
+        signIn(c, a, "ep");
+        QCOMPARE(accounts::addEntry(c, "eve", "from-a", "pa", "").outcome, accounts::Outcome::Done);
+        QCOMPARE(accounts::deleteEntry(c, "eve", {"2", "second", "p2", "n"}), accounts::Outcome::Done);
+    }
+    std::string passwordB = "ep";
+    {
+        store::Connection c;
+        signIn(c, b, "ep");
+        QCOMPARE(accounts::addEntry(c, "eve", "from-b", "pb", "").outcome, accounts::Outcome::Done);
+        QCOMPARE(accounts::changeEntry(c, "eve", {"1", "first", "p1", "n"}, "first", "changed-on-b", "n"),
+                 accounts::Outcome::Done);
+        if (other == OtherSide::AnotherKey) {
+            passwordB = "ep2";
+            QCOMPARE(accounts::setPassword(c, "eve", passwordB, passwordB), accounts::Outcome::Done);
+        }
+        if (other == OtherSide::Unprotected)
+            QCOMPARE(accounts::unprotectUser(c, "eve", "ep"), accounts::Outcome::Done);
+    }
+    const QStringList listedA = listed(a, "ep"), listedB = listed(b, passwordB);
+    QCOMPARE(listedA, (QStringList{"first|p1|n", "from-a|pa|"}));
+    if (other == OtherSide::KeyNotHeld)
+        accounts::signOut();
+    else {
+        store::Connection c;
+        signIn(c, a, "ep");  // the key this process holds is a's
+    }
+
+    const QStringList entriesA = a.dir.entries("eve");  // as stored
+    const accounts::MergeReport ab = merge(a, b);
+    QCOMPARE(ab.outcome, accounts::Outcome::Done);
+    QCOMPARE(ab.protectedLeft, merged ? std::vector<std::string>{} : std::vector<std::string>{"eve"});
+    QCOMPARE(ab.protectedNeedKey, needsKey ? std::vector<std::string>{"eve"} : std::vector<std::string>{});
+    if (!merged) {
+        QCOMPARE(a.dir.entries("eve"), entriesA);
+        QCOMPARE(listed(a, "ep"), listedA);
+        return;
+    }
+    const accounts::MergeReport ba = merge(b, a);
+    QCOMPARE(ba.outcome, accounts::Outcome::Done);
+    QCOMPARE(ba.protectedLeft, std::vector<std::string>{});
+    const QStringList both{"first|changed-on-b|n", "from-a|pa|", "from-b|pb|"};
+    QCOMPARE(listed(a, "ep"), both);
+    QCOMPARE(listed(b, "ep"), both);
+    // Sealed texts only: nothing of the merged entries in plain text in either file.
+    for (Side* side : {&a, &b})
+        for (const QString& raw : side->dir.entries("eve"))
+            for (const QString& cell : raw.split('|'))
+                QVERIFY2(cell.startsWith("vorbel-sealed:2$"), qPrintable(cell));
+    for (auto [into, from] : {std::pair{&a, &b}, {&b, &a}}) {
+        const QByteArray before = into->bytes();
+        QVERIFY(!merge(*into, *from).wrote);
+        QCOMPARE(into->bytes(), before);
+    }
+    QCOMPARE(listedB.size(), 3);
 }
 
 void TestMerge::otherCopyUnusable()

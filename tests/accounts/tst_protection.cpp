@@ -83,6 +83,9 @@ private slots:
     void protectAsksANewPassword();
     void oneSpoiltCellCostsOneEntry();
     void keysTableNameIsReserved();
+    void changedOutside_data();
+    void changedOutside();
+    void earlierFormatMovesAtPasswordChange();
 };
 
 enum class Journey { Protect, Create, ProtectThenPassword, ProtectThenUnprotect, ProtectTwice };
@@ -452,6 +455,201 @@ void TestProtection::keysTableNameIsReserved()
     QCOMPARE(store::checkNewUserName(store::sql::kKeysTable), store::NameCheck::Reserved);
     QCOMPARE(store::checkNewUserName("Management_Keys"), store::NameCheck::Reserved);
     QCOMPARE(store::checkNewUserName("management_key"), store::NameCheck::Ok);
+}
+
+enum class Outside { CellPutBack, RowPutBack, RowRemoved, RowDoubled, DeletedPutBack, RowOfAnotherUser, ListRemoved,
+                     ListPutBack, IdentityAndCellsPutBack };
+Q_DECLARE_METATYPE(Outside)
+
+void TestProtection::changedOutside_data()
+{
+    QTest::addColumn<Outside>("outside");
+    QTest::addColumn<QString>("user");         // whose listing is looked at
+    QTest::addColumn<Outcome>("listing");      // with the lists of the told
+    QTest::addColumn<QStringList>("listed");   // numbers
+    QTest::addColumn<QStringList>("changed");  // told as changed outside
+    QTest::addColumn<QStringList>("spoilt");
+    QTest::addColumn<Outcome>("passwd");  // a password change afterwards: every row must open
+    const QStringList none;
+    // Before: entry 1 changed once (its cells are of its second version), entry 2 as protected,
+    // entry 3 added and deleted.
+    QTest::newRow("a cell put back from an older copy") << Outside::CellPutBack << "alice" << Outcome::Done
+                                                        << QStringList{"2"} << QStringList{"1"} << none << Outcome::Damaged;
+    QTest::newRow("a row put back from an older copy") << Outside::RowPutBack << "alice" << Outcome::Done
+                                                       << QStringList{"2"} << QStringList{"1"} << none << Outcome::Damaged;
+    QTest::newRow("a row and its identity put back") << Outside::IdentityAndCellsPutBack << "alice" << Outcome::Done
+                                                     << QStringList{"2"} << QStringList{"1"} << none << Outcome::Done;
+    QTest::newRow("a row removed") << Outside::RowRemoved << "alice" << Outcome::Done << QStringList{"1"}
+                                   << QStringList{"2"} << none << Outcome::Done;
+    QTest::newRow("a row doubled") << Outside::RowDoubled << "alice" << Outcome::Done << QStringList{"1", "2"}
+                                   << QStringList{"2"} << none << Outcome::Done;
+    QTest::newRow("a deleted entry put back") << Outside::DeletedPutBack << "alice" << Outcome::Done
+                                              << QStringList{"1", "2"} << QStringList{"3"} << none << Outcome::Damaged;
+    // Sealed under alice's key and name: it opens in no other book.
+    QTest::newRow("a row moved to another user") << Outside::RowOfAnotherUser << "carol" << Outcome::Done
+                                                 << QStringList() << none << QStringList{"1"} << Outcome::Damaged;
+    QTest::newRow("the list removed") << Outside::ListRemoved << "alice" << Outcome::Damaged << QStringList() << none
+                                      << none << Outcome::Damaged;
+    QTest::newRow("the list put back from an older copy") << Outside::ListPutBack << "alice" << Outcome::Done
+                                                          << QStringList{"2"} << QStringList{"1"} << none << Outcome::Done;
+}
+
+// A protected book's rows checked against its list: what was put back, removed or doubled behind
+// the program's back is told by number, the rest listed; and it stays told after the next write.
+void TestProtection::changedOutside()
+{
+    QFETCH(Outside, outside);
+    QFETCH(QString, user);
+    QFETCH(Outcome, listing);
+    QFETCH(QStringList, listed);
+    QFETCH(QStringList, changed);
+    QFETCH(QStringList, spoilt);
+    QFETCH(Outcome, passwd);
+    Store st;
+    QCOMPARE(accounts::createProtectedUser(st.c, "carol", "Secret-Alice-16", "Secret-Alice-16").outcome, Outcome::Done);
+    QCOMPARE(accounts::protectUser(st.c, "alice", "Secret-Alice-16"), Outcome::Done);
+    const auto sql = [&](const QString& text) { QVERIFY2(st.dir.exec(text), qPrintable(text)); };
+    sql("create table old_alice as select * from alice");
+    sql("create table old_keys as select * from management_keys");
+    QCOMPARE(accounts::checkSignIn(st.c, "alice", "Secret-Alice-16"), Outcome::Done);
+    QCOMPARE(accounts::addEntry(st.c, "alice", "third", "Third-Pw", "").outcome, Outcome::Done);
+    sql("create table third as select * from alice where ID=3");
+    QCOMPARE(accounts::deleteEntry(st.c, "alice", {"3", "third", "Third-Pw", ""}), Outcome::Done);
+    QCOMPARE(accounts::changeEntry(st.c, "alice", {"1", "alice-mail", "Mail-Pw-7731", "private note one"}, "alice-mail",
+                                   "Newer-Pw-1", "private note one"),
+             Outcome::Done);
+    sql("create table old_ids as select * from management_entries");
+    switch (outside) {
+    case Outside::CellPutBack:
+        sql("update alice set 口令=(select 口令 from old_alice where ID=1) where ID=1");
+        break;
+    case Outside::RowPutBack:
+        sql("delete from alice where ID=1");
+        sql("insert into alice select * from old_alice where ID=1");
+        break;
+    case Outside::IdentityAndCellsPutBack:
+        sql("update alice set (用户名,口令,备注)=(select 用户名,口令,备注 from old_alice where ID=1) where ID=1");
+        sql("update management_entries set version=1 where username='alice' and number=1");
+        break;
+    case Outside::RowRemoved:
+        sql("delete from alice where ID=2");
+        break;
+    case Outside::RowDoubled:
+        sql("insert into alice select * from alice where ID=2");
+        break;
+    case Outside::DeletedPutBack:
+        sql("insert into alice select * from third");
+        break;
+    case Outside::RowOfAnotherUser:
+        sql("insert into carol select * from alice where ID=1");
+        break;
+    case Outside::ListRemoved:
+        sql("update management_keys set keycheck=substr(keycheck,1,instr(keycheck,'$list1$')-1) where username='alice'");
+        break;
+    case Outside::ListPutBack:
+        sql("update management_keys set keycheck=(select keycheck from old_keys where username='alice') where "
+            "username='alice'");
+        break;
+    }
+    sql("drop table old_alice");
+    sql("drop table old_keys");
+    sql("drop table old_ids");
+    sql("drop table third");
+    accounts::signOut();
+    QCOMPARE(accounts::checkSignIn(st.c, s(user), "Secret-Alice-16"), Outcome::Done);
+
+    struct Numbers : accounts::EntryReader {
+        QStringList listed;
+        void row(const accounts::EntryView& e) override { listed << QString::fromUtf8(e.number.data(), int(e.number.size())); }
+    };
+    const auto toList = [](const std::vector<std::string>& v) {
+        QStringList out;
+        for (const std::string& n : v)
+            out << QString::fromStdString(n);
+        return out;
+    };
+    const auto check = [&] {
+        Numbers numbers;
+        std::vector<std::string> spoiltNow, changedNow;
+        QCOMPARE(accounts::listEntries(st.c, s(user), numbers, spoiltNow, changedNow), listing);
+        if (listing != Outcome::Done)
+            return;
+        QCOMPARE(numbers.listed, listed);
+        QCOMPARE(toList(changedNow), changed);
+        QCOMPARE(toList(spoiltNow), spoilt);
+        // The strict listing lists nothing of such a book.
+        if (!changed.isEmpty() || !spoilt.isEmpty())
+            QCOMPARE(accounts::listEntries(st.c, s(user)).outcome, Outcome::Damaged);
+    };
+    check();
+    // The next write (and a password change) keeps telling it; a book whose list is gone takes
+    // neither.
+    const QString before = testsupport::dump(st.dir);
+    const accounts::Added added = accounts::addEntry(st.c, s(user), "later", "Later-Pw", "");
+    QCOMPARE(added.outcome, listing);
+    if (listing != Outcome::Done) {
+        QCOMPARE(testsupport::dump(st.dir), before);
+        return;
+    }
+    listed << QString::fromStdString(added.number);
+    check();
+    const QString written = testsupport::dump(st.dir);
+    QCOMPARE(accounts::setPassword(st.c, s(user), "Another-Pw-22", "Another-Pw-22"), passwd);
+    if (passwd != Outcome::Done)
+        QCOMPARE(testsupport::dump(st.dir), written);
+    check();
+}
+
+// A book sealed by an earlier build (cells bound to numbers, no list) opens and takes writes as it
+// is, and moves to the current format at its next password change, in one transaction.
+void TestProtection::earlierFormatMovesAtPasswordChange()
+{
+    Store st;
+    // Made by hand as the earlier build made it: its mark, its key row, cells bound to numbers.
+    const accounts::DataKey key = accounts::DataKey::random();
+    const auto made = accounts::sealBook(key, "alice", "Secret-Alice-16", accounts::kLeastCost, accounts::MarkFormat::Numbers);
+    QVERIFY(made.has_value());
+    QVERIFY(QString::fromStdString(made->mark).startsWith("$vorbel-book$v=2$"));
+    QStringList updates;
+    for (int number = 1; number <= 2; ++number) {
+        QStringList cells;
+        for (int column = 1; column <= 3; ++column)
+            cells << QString::fromStdString(accounts::sealCell(key, "alice", std::to_string(number),
+                                                               static_cast<accounts::Column>(column),
+                                                               s(kAliceTexts[(number - 1) * 3 + column - 1])));
+        updates << QString("update alice set 用户名='%1', 口令='%2', 备注='%3' where ID=%4")
+                       .arg(cells[0], cells[1], cells[2])
+                       .arg(number);
+    }
+    for (const QString& u : updates)
+        QVERIFY(st.dir.exec(u));
+    QVERIFY(st.dir.exec(QString::fromStdString(store::sql::keysTableCreate())));
+    QVERIFY(st.dir.exec(QString::fromStdString(store::sql::keyInsert("alice", made->wrapped, accounts::keyCheck(key)))));
+    QVERIFY(st.dir.exec(QString("update management set password1='%1', password2='%1' where username='alice'")
+                            .arg(QString::fromStdString(made->mark))));
+
+    QCOMPARE(accounts::checkSignIn(st.c, "alice", "Secret-Alice-16"), Outcome::Done);
+    QCOMPARE(st.list("alice"), kAliceListed);
+    QCOMPARE(accounts::addEntry(st.c, "alice", "third", "Third-Pw", "").outcome, Outcome::Done);
+    QCOMPARE(accounts::changeEntry(st.c, "alice", {"1", "alice-mail", "Mail-Pw-7731", "private note one"}, "a", "b", "c"),
+             Outcome::Done);
+    const QStringList now{"1|a|b|c", kAliceListed[1], "3|third|Third-Pw|"};
+    QCOMPARE(st.list("alice"), now);
+    QVERIFY(st.dir.storedPassword("alice").startsWith("$vorbel-book$v=2$"));
+
+    QCOMPARE(accounts::setPassword(st.c, "alice", "New-Alice-Pw", "New-Alice-Pw"), Outcome::Done);
+    QVERIFY(st.dir.storedPassword("alice").startsWith("$vorbel-book$v=3$"));
+    QCOMPARE(st.list("alice"), now);
+    // Now bound to the list: a row removed is told.
+    QVERIFY(st.dir.exec("delete from alice where ID=3"));
+    struct Count : accounts::EntryReader {
+        int rows = 0;
+        void row(const accounts::EntryView&) override { ++rows; }
+    } count;
+    std::vector<std::string> spoilt, changed;
+    QCOMPARE(accounts::listEntries(st.c, "alice", count, spoilt, changed), Outcome::Done);
+    QCOMPARE(count.rows, 2);
+    QCOMPARE(changed, std::vector<std::string>{"3"});
 }
 
 QTEST_GUILESS_MAIN(TestProtection)

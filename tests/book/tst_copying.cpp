@@ -6,7 +6,6 @@
 #include <QClipboard>
 #include <QMimeData>
 #include <QHeaderView>
-#include <QLabel>
 #include <QMenu>
 #include <QTreeWidget>
 
@@ -19,7 +18,7 @@ const QString kUntouched = QStringLiteral("untouched");
 struct StandIn {
     QWidget window;
     QTreeWidget* list = new QTreeWidget(&window);
-    QLabel* sample = new QLabel(&window);
+    QString sample;  // the cursor sample the copier is given
     EntryCopier* copier = nullptr;
     int changes = 0;
     int deletes = 0;
@@ -36,12 +35,12 @@ struct StandIn {
                                       {"5", "carol", "c0", "note"}};
         for (const QStringList& r : rows)
             list->addTopLevelItem(new QTreeWidgetItem(r));
-        sample->hide();
         CopyingHooks hooks;
         hooks.shortColumnWidth = [] { return 84; };
+        hooks.cursorSample = [this] { return sample; };
         hooks.changeEntry = [this] { ++changes; };
         hooks.deleteEntry = [this] { ++deletes; };
-        copier = new EntryCopier(list, sample, hooks);
+        copier = new EntryCopier(list, hooks);
         window.show();
         list->setFocus();
     }
@@ -108,7 +107,7 @@ void TestCopying::captionFromZone()
     QFETCH(QString, sample);
     StandIn s;
     s.select({0});
-    s.sample->setText(sample);
+    s.sample = sample;
     s.rightClick();
     QTEST(s.copier->copyEntry()->text(), "caption");
 }
@@ -116,9 +115,9 @@ void TestCopying::captionFromZone()
 void TestCopying::captionKeptOnNoZone()
 {
     StandIn s;
-    s.sample->setText(QStringLiteral("105"));
+    s.sample = QStringLiteral("105");
     s.rightClick();
-    s.sample->setText(QStringLiteral("-208"));
+    s.sample = QStringLiteral("-208");
     s.rightClick();
     QCOMPARE(s.copier->copyEntry()->text(), QStringLiteral("复制口令"));
     QCOMPARE(s.copier->menu()->actions().first()->text(), QStringLiteral("复制口令"));
@@ -173,10 +172,10 @@ void TestCopying::copyCellRereadsSample()
     QFETCH(QString, sampleWhenChosen);
     StandIn s;
     s.select({1, 2});  // the first selected row is used
-    s.sample->setText(QStringLiteral("50"));
+    s.sample = QStringLiteral("50");
     s.rightClick();
     QCOMPARE(s.copier->copyEntry()->text(), QStringLiteral("复制帐号"));
-    s.sample->setText(sampleWhenChosen);
+    s.sample = sampleWhenChosen;
     s.copier->copyEntry()->trigger();
     QTEST(clipboardText(), "copied");
 }
@@ -185,7 +184,7 @@ void TestCopying::copyCellByClickingTheMenu()
 {
     StandIn s;
     s.select({0});
-    s.sample->setText(QStringLiteral("200"));
+    s.sample = QStringLiteral("200");
     s.rightClick();
     QMenu* menu = s.copier->menu();
     QTRY_VERIFY(menu->isVisible());
@@ -281,7 +280,7 @@ void TestCopying::passwordsAreMarkedForClipboardManagers()
     if (how == QLatin1String("keys")) {
         QTest::keyClick(s.list, Qt::Key_C, Qt::ControlModifier);
     } else {
-        s.sample->setText(how);
+        s.sample = how;
         s.rightClick();
         s.copier->copyEntry()->trigger();
     }

@@ -55,8 +55,9 @@ LayoutShot shoot(book::MainWindow& w)
         s.buttonLefts << b->x();
     for (QWidget* p : {w.主界面_添加图片框, w.主界面_更改图片框, w.主界面_更改口令图片框1})
         s.panels << p->pos();
-    s.width = w.编辑框1->text();
-    s.height = w.编辑框2->text();
+    const auto* timers = w.findChild<book::LayoutTimers*>();
+    s.width = timers->clientWidthText();
+    s.height = timers->clientHeightText();
     return s;
 }
 
@@ -197,7 +198,7 @@ private slots:
         if (change == QLatin1String("menu")) {
             // The sample follows the cursor while the menu is up.
             pointAt(188);
-            QTRY_COMPARE(w_->复制标签1->text(), QStringLiteral("188"));
+            QTRY_COMPARE(timers_->cursorSample(), QStringLiteral("188"));
             QVERIFY(w_->时钟1->isActive());
             closeMenu();
         }
@@ -261,8 +262,8 @@ private slots:
         QTRY_COMPARE(list()->size(), QSize(rest, 404));
         QTRY_COMPARE(list()->header()->sectionSize(3), book::columnWidths(rest).noteWidth);
         QCOMPARE(list()->header()->sectionSize(0), 0);
-        QCOMPARE(w_->编辑框1->text(), QStringLiteral("707"));
-        QCOMPARE(w_->编辑框2->text(), QStringLiteral("449"));
+        QCOMPARE(timers_->clientWidthText(), QStringLiteral("707"));
+        QCOMPARE(timers_->clientHeightText(), QStringLiteral("449"));
         QTest::qWait(50);
         MoveCounter counter;
         for (QWidget* c : w_->findChildren<QWidget*>())

@@ -5,8 +5,6 @@
 
 #include <QtTest>
 #include <QHeaderView>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -23,9 +21,6 @@ struct StandIn {
     QTreeWidget* list = new QTreeWidget(&window);
     std::array<QPushButton*, SideButtonCount> buttons{};
     std::array<QWidget*, PanelCount> panels{};
-    QLineEdit* widthBox = new QLineEdit(&window);
-    QLineEdit* heightBox = new QLineEdit(&window);
-    QLabel* sample = new QLabel(&window);
     LayoutTimers* timers = nullptr;
 
     explicit StandIn(bool running = true, QTimer* t1 = nullptr, QTimer* t2 = nullptr)
@@ -47,17 +42,11 @@ struct StandIn {
             panels[i]->setGeometry(QRect(at[i], QSize(300, 180)));
             panels[i]->hide();
         }
-        widthBox->hide();
-        heightBox->hide();
-        sample->hide();
         LayoutControls c;
         c.window = &window;
         c.list = list;
         std::copy(buttons.begin(), buttons.end(), c.buttons.begin());
         c.panels = panels;
-        c.widthBox = widthBox;
-        c.heightBox = heightBox;
-        c.sampleLabel = sample;
         c.columnTimer = t1;
         c.layoutTimer = t2;
         timers = new LayoutTimers(c);
@@ -143,25 +132,27 @@ void TestLayoutTimers::listSettlesThenNothingMoves()
         QCOMPARE(b->x(), 641);
     QCOMPARE(s.buttons[PasswordButton]->y(), 208);
     QCOMPARE(s.buttons[PasswordButton]->size(), QSize(50, 35));
-    QCOMPARE(s.widthBox->text(), QStringLiteral("705"));
-    QCOMPARE(s.heightBox->text(), QStringLiteral("465"));
+    QCOMPARE(s.timers->clientHeightText(), QStringLiteral("465"));
     QCOMPARE(s.timers->clientWidthText(), QStringLiteral("705"));
 
     // The columns follow the list one tick later.
     s.tick();
     QCOMPARE(s.list->header()->sectionSize(3), 288);
 
-    // At rest a tick writes nothing: no widget moves or resizes, no column or text changes.
+    // At rest a tick writes nothing: no widget moves or resizes, no column or text changes, so
+    // the layout timer stops after it.
     ChangeCounter counter;
     for (QWidget* w : s.window.findChildren<QWidget*>())
         w->installEventFilter(&counter);
     QSignalSpy sections(s.list->header(), &QHeaderView::sectionResized);
-    QSignalSpy widthText(s.widthBox, &QLineEdit::textChanged);
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 5; ++i) {
+        s.timers->layoutTimer()->start();
         s.tick();
+        QVERIFY(!s.timers->layoutTimer()->isActive());
+    }
     QCOMPARE(counter.changes, 0);
     QCOMPARE(sections.size(), 0);
-    QCOMPARE(widthText.size(), 0);
+    QCOMPARE(s.timers->clientWidthText(), QStringLiteral("705"));
 }
 
 void TestLayoutTimers::runningTimersSettleTheLayout()
@@ -231,9 +222,9 @@ void TestLayoutTimers::cursorSampleFromFrameLeft()
     QVERIFY(QTest::qWaitForWindowExposed(&s.window));
     QCursor::setPos(100, 150);
     s.timers->takeCursorSample();
-    QCOMPARE(s.sample->text(), QStringLiteral("%1").arg(100 - s.window.frameGeometry().x() - 8));
+    QCOMPARE(s.timers->cursorSample(), QStringLiteral("%1").arg(100 - s.window.frameGeometry().x() - 8));
     if (s.window.frameGeometry().x() == 300)
-        QCOMPARE(s.sample->text(), QStringLiteral("-208"));
+        QCOMPARE(s.timers->cursorSample(), QStringLiteral("-208"));
 
     // While a pop-up menu is up the column tick keeps the sample moving with the cursor.
     QMenu menu;
@@ -242,7 +233,7 @@ void TestLayoutTimers::cursorSampleFromFrameLeft()
     QTRY_VERIFY(QApplication::activePopupWidget());
     QCursor::setPos(s.window.frameGeometry().x() + 58, 150);
     s.timers->columnTick();
-    QCOMPARE(s.sample->text(), QStringLiteral("50"));
+    QCOMPARE(s.timers->cursorSample(), QStringLiteral("50"));
     menu.hide();
 }
 

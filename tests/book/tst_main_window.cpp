@@ -117,17 +117,12 @@ private slots:
         }
     }
 
-    // The signed-in user and the number being added are members now; what still rides on a
-    // control never shows.
+    // The signed-in user, the number being added, the cursor sample and the client size are
+    // members, not hidden controls: none of them can show.
     void hiddenCarriersStayHidden()
     {
         auto w = open("alice");
-        for (const char* name : {"复制标签1", "编辑框1", "编辑框2"}) {
-            auto* c = w->findChild<QWidget*>(QString::fromUtf8(name));
-            QVERIFY2(c, name);
-            QVERIFY2(!c->isVisible(), name);
-        }
-        for (const char* name : {"标签1", "标签2"})
+        for (const char* name : {"标签1", "标签2", "复制标签1", "编辑框1", "编辑框2"})
             QVERIFY2(!w->findChild<QWidget*>(QString::fromUtf8(name)), name);
         QCOMPARE(w->signedInUser(), QStringLiteral("alice"));
         QVERIFY(w->findChild<QTimer*>("时钟1"));

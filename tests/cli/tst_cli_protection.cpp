@@ -49,6 +49,10 @@ private slots:
     void scrubbingTheCopies();
     void spoiltEntry_data();
     void spoiltEntry();
+    void changedOutside_data();
+    void changedOutside();
+    void mergeAsksThePassword_data();
+    void mergeAsksThePassword();
 };
 
 void TestCliProtection::commands_data()
@@ -258,6 +262,76 @@ void TestCliProtection::spoiltEntry()
     if (args.contains("--salvage"))
         QCOMPARE(runCli(QString::fromStdString(dir.storePath()), {"ls", "alice"}, "Alice-Secret-9\n").out,
                  QString("1\talice-mail\talice-note\n"));
+}
+
+void TestCliProtection::changedOutside_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");  // a pattern
+    const QString one = "^1\talice-mail\talice-note\n$";
+    QTest::newRow("ls, a row removed") << "delete from alice where ID=2" << QStringList{"ls", "alice"} << 3 << one;
+    QTest::newRow("ls, a row doubled") << "insert into alice select * from alice where ID=2"
+                                       << QStringList{"ls", "alice"} << 3
+                                       << "^1\\talice-mail\\talice-note\\n2\\talice-bank\\t\\n$";
+    QTest::newRow("show of another entry") << "delete from alice where ID=2" << QStringList{"show", "alice", "1"} << 0
+                                           << "alice-mail";
+}
+
+// Entries removed or doubled behind the program's back: what checks out is listed, the others
+// named, and the status tells it.
+void TestCliProtection::changedOutside()
+{
+    QFETCH(QString, sql);
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    ProgramDir dir;
+    fillStore(dir, true);
+    QVERIFY(dir.exec(sql));
+    const clitest::Ran ran = runCli(QString::fromStdString(dir.storePath()), args, "Alice-Secret-9\n");
+    QVERIFY2(ran.status == status, qPrintable(ran.out + ran.err));
+    QVERIFY2(QRegularExpression(out).match(ran.out).hasMatch(), qPrintable(ran.out));
+    QVERIFY2(ran.err.contains("Entry 2 of alice's protected book was changed outside the program"), qPrintable(ran.err));
+}
+
+void TestCliProtection::mergeAsksThePassword_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<bool>("merged");
+    QTest::addColumn<QString>("err");  // contained
+    QTest::newRow("the password given") << QByteArray("Alice-Secret-9\n") << true << "";
+    QTest::newRow("a wrong password") << QByteArray("nope\n") << false << "Wrong password for alice";
+    QTest::newRow("none given") << QByteArray() << false << "differs in";
+}
+
+// merge FILE: a protected book that differs under the same data key merges once its owner's
+// password is given; otherwise it is left as it is here, and said so.
+void TestCliProtection::mergeAsksThePassword()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(bool, merged);
+    QFETCH(QString, err);
+    ProgramDir dir;
+    fillStore(dir, true);
+    ProgramDir other(false);
+    other.writeFile("management.mdb", dir.readFile("management.mdb"));
+    {
+        store::Connection c;
+        QVERIFY(c.open(other.storePath(), store::kDatabasePassword));
+        QCOMPARE(accounts::checkSignIn(c, "alice", "Alice-Secret-9"), accounts::Outcome::Done);
+        QCOMPARE(accounts::addEntry(c, "alice", "from-other", "Other-Secret-7", "").outcome, accounts::Outcome::Done);
+        accounts::signOut();
+    }
+    const QString store = QString::fromStdString(dir.storePath());
+    const clitest::Ran ran = runCli(store, {"merge", QString::fromStdString(other.storePath())}, input);
+    QVERIFY2(ran.status == 0, qPrintable(ran.out + ran.err));
+    QVERIFY2(ran.err.contains(err), qPrintable(ran.err));
+    const clitest::Ran ls = runCli(store, {"ls", "alice"}, "Alice-Secret-9\n");
+    QCOMPARE(ls.status, 0);
+    QCOMPARE(ls.out.contains("from-other"), merged);
+    QVERIFY(!testsupport::dump(dir).contains("Other-Secret-7"));
 }
 
 QTEST_MAIN(TestCliProtection)

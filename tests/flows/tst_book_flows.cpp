@@ -147,6 +147,38 @@ private slots:
         QCOMPARE(boxes.texts(), QStringList{book::bookProtectedMeanwhileText()});
     }
 
+    // Entries of a protected book changed behind the program's back: the others are listed, and
+    // the user is told once, naming them, however often the list is loaded again.
+    void changedOutsideToldOnce()
+    {
+        ProgramDir dir;
+        dir.addUser(QStringLiteral("张三"), QStringLiteral("pw"));
+        dir.addEntry(QStringLiteral("张三"), QStringLiteral("mail"), QStringLiteral("m"), QString());
+        dir.addEntry(QStringLiteral("张三"), QStringLiteral("bank"), QStringLiteral("b"), QString());
+        dir.addEntry(QStringLiteral("张三"), QStringLiteral("shop"), QStringLiteral("s"), QString());
+        QVERIFY(testsupport::protectUser(dir, QStringLiteral("张三"), QStringLiteral("pw")));
+        QVERIFY(dir.exec(QStringLiteral("delete from 张三 where ID=2")));
+        QVERIFY(dir.exec(QStringLiteral("insert into 张三 select * from 张三 where ID=3")));
+        MessageBoxes boxes;
+        signin::LoginWindow login(dir.path());
+        app::leadToTheBook(login);
+        login.show();
+        signIn(login, QStringLiteral("张三"), QStringLiteral("pw"));
+        QPointer<book::MainWindow> b = theBook();
+        QVERIFY(b);
+        QTRY_COMPARE(boxes.texts().size(), 1);
+        QCOMPARE(b->主界面_超级列表框->rowCount(), 2);
+        const QString told = boxes.texts().constFirst();
+        QVERIFY2(told.contains(QStringLiteral("编号为 3、2 的条目曾在本程序之外被改动")), qPrintable(told));
+
+        b->主界面_添加按钮->click();
+        b->主界面_添加用户编辑框->setText(QStringLiteral("web"));
+        b->主界面_添加口令编辑框->setText(QStringLiteral("w"));
+        b->主界面_添加用户按钮->click();
+        QCOMPARE(b->主界面_超级列表框->rowCount(), 3);
+        QCOMPARE(boxes.texts().size(), 1);
+    }
+
     // A password typed or pasted past 16 bytes is cut as the login window cuts it, so the
     // user who types the same keys there signs in again.
     void longNewPasswordStillSignsIn_data()

@@ -58,6 +58,7 @@ private slots:
     void administrationChangesThePassword_data();
     void administrationChangesThePassword();
     void changesFromAnotherComputerAreMergedAtSignIn();
+    void aProtectedBookFromAnotherComputerIsMergedWithThePasswordTyped();
     void linkOpensTheAdministrationWindowVisible_data();
     void linkOpensTheAdministrationWindowVisible();
 };
@@ -295,6 +296,33 @@ void TestSigninFlows::changesFromAnotherComputerAreMergedAtSignIn()
     QVERIFY(theBook());
     QTest::qWait(50);
     QCOMPARE(boxes.texts(), QStringList());
+}
+
+// The other computer changed a protected book sealed under the same key: the sign-in that opens
+// the key merges it, and the store holds the other computer's entry sealed, never in plain text.
+void TestSigninFlows::aProtectedBookFromAnotherComputerIsMergedWithThePasswordTyped()
+{
+    ProgramDir dir;
+    dir.addUser(QStringLiteral("alice"), QStringLiteral("Alice-Pw-1"));
+    dir.addEntry(QStringLiteral("alice"), QStringLiteral("mail"), QStringLiteral("m"), QString());
+    QVERIFY(testsupport::protectUser(dir, QStringLiteral("alice"), QStringLiteral("Alice-Pw-1")));
+    ProgramDir other(false);
+    other.writeFile(QStringLiteral("management.mdb"), dir.readFile(QStringLiteral("management.mdb")));
+    QVERIFY(testsupport::addProtectedEntry(other, QStringLiteral("alice"), QStringLiteral("Alice-Pw-1"),
+                                           QStringLiteral("bank"), QStringLiteral("Bank-Secret-8")));
+    const QString conflict = QStringLiteral("management.sync-conflict-20261213-050000-ABCDEFG.mdb");
+    dir.writeFile(conflict, other.readFile(QStringLiteral("management.mdb")));
+    MessageBoxes boxes;
+    signin::LoginWindow login(dir.path());
+    app::leadToTheBook(login);
+    login.show();
+
+    signIn(login, QStringLiteral("alice"), QStringLiteral("Alice-Pw-1"));
+    QPointer<book::MainWindow> book = theBook();
+    QVERIFY(book);
+    QCOMPARE(listedAccounts(book), (QStringList{"mail", "bank"}));
+    QTRY_COMPARE(boxes.texts(), QStringList{QStringLiteral("已合并另一台电脑上的更改。")});
+    QVERIFY(!testsupport::dump(dir).contains(QStringLiteral("Bank-Secret-8")));
 }
 
 void TestSigninFlows::linkOpensTheAdministrationWindowVisible_data()

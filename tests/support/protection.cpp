@@ -14,6 +14,19 @@ bool protectUser(ProgramDir& dir, const QString& name, const QString& password)
            && accounts::protectUser(c, name.toStdString(), password.toStdString()) == accounts::Outcome::Done;
 }
 
+bool addProtectedEntry(ProgramDir& dir, const QString& name, const QString& password, const QString& account,
+                       const QString& entryPassword)
+{
+    store::Connection c;
+    const bool done = c.open(dir.storePath(), store::kDatabasePassword)
+                      && accounts::checkSignIn(c, name.toStdString(), password.toStdString()) == accounts::Outcome::Done
+                      && accounts::addEntry(c, name.toStdString(), account.toStdString(), entryPassword.toStdString(), "")
+                                 .outcome
+                             == accounts::Outcome::Done;
+    accounts::signOut();
+    return done;
+}
+
 void lowerSealingCost()
 {
     accounts::setSealingCost(accounts::kLeastCost);
