@@ -629,4 +629,15 @@ MergeReport mergeFrom(store::Connection& c, store::Connection& other)
     return report;
 }
 
+void addWrites(MergeReport& sum, const MergeReport& r)
+{
+    sum.wrote = sum.wrote || r.wrote;
+    sum.usersAdded += r.usersAdded;
+    sum.usersDeleted += r.usersDeleted;
+    sum.passwordsTaken += r.passwordsTaken;
+    sum.entriesAdded += r.entriesAdded;
+    sum.entriesChanged += r.entriesChanged;
+    sum.entriesDeleted += r.entriesDeleted;
+}
+
 }  // namespace accounts

@@ -51,6 +51,9 @@ struct MergeReport {
     std::vector<std::string> protectedNeedKey;
 };
 
+// Adds what `r` wrote to `sum`: the counts and whether anything changed.
+void addWrites(MergeReport& sum, const MergeReport& r);
+
 // Merges the store at `otherPath` (opened for reading only) into the open store `c`.
 MergeReport mergeFrom(store::Connection& c, const std::string& otherPath,
                       const std::string& password = store::kDatabasePassword);

@@ -15,17 +15,6 @@ namespace accounts::shared {
 
 namespace {
 
-void add(MergeReport& sum, const MergeReport& r)
-{
-    sum.wrote = sum.wrote || r.wrote;
-    sum.usersAdded += r.usersAdded;
-    sum.usersDeleted += r.usersDeleted;
-    sum.passwordsTaken += r.passwordsTaken;
-    sum.entriesAdded += r.entriesAdded;
-    sum.entriesChanged += r.entriesChanged;
-    sum.entriesDeleted += r.entriesDeleted;
-}
-
 void addLeft(std::vector<std::string>& left, const std::vector<std::string>& more)
 {
     for (const std::string& name : more)
@@ -76,7 +65,7 @@ Folded foldIn(store::Connection& c, const std::string& storePath)
             out.outcome = r.outcome;
             return out;
         }
-        add(out.changes, r);
+        addWrites(out.changes, r);
         addLeft(out.leftAlone, r.protectedLeft);
     }
     for (const std::string& copy : store::sync::conflictCopies(storePath)) {
@@ -89,7 +78,7 @@ Folded foldIn(store::Connection& c, const std::string& storePath)
             out.unusable.push_back(copy);
             continue;
         }
-        add(out.changes, r);
+        addWrites(out.changes, r);
         addLeft(out.leftAlone, r.protectedLeft);
         const std::string moved = store::sync::moveToBackups(storePath, copy);
         if (!moved.empty())

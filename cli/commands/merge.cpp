@@ -80,13 +80,7 @@ private:
                 }
                 if (more.otherUnusable || more.outcome != accounts::Outcome::Done)
                     return more.otherUnusable ? kBadInput : fail(cx.io, more.outcome, session);
-                more.wrote = more.wrote || r.wrote;
-                more.usersAdded += r.usersAdded;
-                more.usersDeleted += r.usersDeleted;
-                more.passwordsTaken += r.passwordsTaken;
-                more.entriesAdded += r.entriesAdded;
-                more.entriesChanged += r.entriesChanged;
-                more.entriesDeleted += r.entriesDeleted;
+                accounts::addWrites(more, r);
                 r = std::move(more);
             }
         }

@@ -48,7 +48,9 @@ struct Store {
 // The dump's lines that concern bob: his user row and his table.
 QStringList bobLines(const QString& dump)
 {
-    return dump.split('\n').filter(QRegularExpression(QStringLiteral("bob")));
+    // bob's rows and table: a sealed text of alice's may hold "bob" by chance, but only after
+    // another letter of its alphabet, never at the start of a word of the dump.
+    return dump.split('\n').filter(QRegularExpression(QStringLiteral("(^|[ '\"(])bob")));
 }
 
 // What the dump holds of alice's secrets (none is the goal).
