@@ -78,13 +78,10 @@ Outcome changeChecked(store::Connection& c, const std::string& user, const Entry
     if (book.outcome != Outcome::Done)
         return book.outcome;
     const DataKey* key = book.key;
-    const bool bound = key != nullptr && book.seal.bound();
-    ListRead list;
-    if (bound) {
-        list = readList(user, book.seal, *key);
-        if (list.outcome != Outcome::Done)
-            return list.outcome;
-    }
+    ListRead list = readBookList(user, book);
+    if (list.outcome != Outcome::Done)
+        return list.outcome;
+    const bool bound = list.bound;
     std::size_t rowsShown = 0;
     // Per row of a bound book: its rowid and the list's item it opened as.
     std::vector<std::pair<std::string, std::size_t>> matched;
@@ -650,12 +647,11 @@ Outcome listEntries(store::Connection& c, const std::string& user, EntryReader& 
     store::Result result = c.query(store::sql::entryListing(user));
     if (result.isFailure())
         return readFailure(c);
-    if (key != nullptr && book.seal.bound()) {
-        const ListRead list = readList(user, book.seal, *key);
-        if (list.outcome != Outcome::Done)
-            return list.outcome;
+    const ListRead list = readBookList(user, book);
+    if (list.outcome != Outcome::Done)
+        return list.outcome;
+    if (list.bound)
         return listSealed(c, result, user, *key, &list.items, reader, spoilt, changed);
-    }
     if (key != nullptr)
         return listSealed(c, result, user, *key, nullptr, reader, spoilt, changed);
     // A sealed text in a plain book: the rows that made it protected were removed behind the
@@ -725,13 +721,10 @@ Outcome insertEntry(store::Connection& c, Transaction& t, const std::string& use
         return o;
     entry_ids::Identity id = entry_ids::fresh();
     id.number = number;
-    const bool bound = key != nullptr && book.seal.bound();
-    ListRead list;
-    if (bound) {
-        list = readList(user, book.seal, *key);
-        if (list.outcome != Outcome::Done)
-            return list.outcome;
-    }
+    ListRead list = readBookList(user, book);
+    if (list.outcome != Outcome::Done)
+        return list.outcome;
+    const bool bound = list.bound;
     const std::string binding = bound ? identityBinding(id.uid, id.version) : number;
     const std::string statement =
         key == nullptr ? store::sql::entryInsert(user, number, account, password, note)
@@ -906,12 +899,10 @@ struct Importer::State {
             if (const Outcome o = entry_ids::prepareAdds(c); o != Outcome::Done)
                 return failed(o);
         }
-        bound = book.key != nullptr && book.seal.bound();
-        if (bound) {
-            list = readList(user, book.seal, *book.key);
-            if (list.outcome != Outcome::Done)
-                return failed(list.outcome);
-        }
+        list = readBookList(user, book);
+        if (list.outcome != Outcome::Done)
+            return failed(list.outcome);
+        bound = list.bound;
         return Outcome::Done;
     }
 

@@ -108,12 +108,16 @@ struct BookKey {
 // user).
 struct ListRead {
     Outcome outcome = Outcome::Done;
+    bool bound = false;  // the book's cells are bound to identities, so it keeps a list
     entry_list::Items items;
 };
 ListRead readList(const std::string& user, const Seal& seal, const DataKey& key);
 // Writes the book's list into its key row (inside the caller's transaction).
 Outcome saveList(store::Connection& c, const std::string& user, const DataKey& key, entry_list::Items items);
 BookKey bookKey(store::Connection& c, const std::string& user);
+// The list of `book` when it keeps one (its key held, its cells bound to identities); for any
+// other book `bound` is false and nothing is read.
+ListRead readBookList(const std::string& user, const BookKey& book);
 
 // Removes the user's wrapped key, if any, and the table of keys once it holds none, so that a store
 // whose last protected book is gone is the store it was: false when the store refused.

@@ -276,6 +276,15 @@ ListRead readList(const std::string& user, const Seal& seal, const DataKey& key)
     return out;
 }
 
+ListRead readBookList(const std::string& user, const BookKey& book)
+{
+    if (book.key == nullptr || !book.seal.bound())
+        return {};
+    ListRead out = readList(user, book.seal, *book.key);
+    out.bound = true;
+    return out;
+}
+
 Outcome saveList(store::Connection& c, const std::string& user, const DataKey& key, entry_list::Items items)
 {
     const store::ExecResult done =

@@ -219,6 +219,23 @@ BENCHMARK(BM_SignInAndList1000)->Arg(0)->Arg(1)->Arg(3)->Arg(2)->Unit(benchmark:
 
 // An add and the deletion of the entry added, on a protected book of 10,000 entries, signed in:
 // each checks the book's list and writes it anew.
+// A new store at `file` whose plain user "big" has `entries` entries, left open in `c`.
+void writeBigBook(store::Connection& c, const std::string& file, int entries)
+{
+    if (store::writeEmptyStore(file) != store::NewStore::Written)
+        std::abort();
+    c.open(file, store::kDatabasePassword);
+    if (accounts::createUser(c, "big", kPassword, kPassword).outcome != accounts::Outcome::Done)
+        std::abort();
+    c.begin();
+    for (int n = 1; n <= entries; ++n) {
+        const std::string tail = std::to_string(n);
+        c.execute(store::sql::entryInsert("big", tail, "user" + tail + "@example.org", "Pw-" + tail + "-x7Kq2mZ",
+                                          "备注 for account number " + tail));
+    }
+    c.commit();
+}
+
 void BM_ProtectedAddDelete10k(benchmark::State& state)
 {
     // The framework may call this more than once: a key kept from the call before would make the
@@ -227,19 +244,8 @@ void BM_ProtectedAddDelete10k(benchmark::State& state)
     const auto dir = std::filesystem::temp_directory_path() / ("bench_list_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::string file = (dir / "management.mdb").string();
-    if (store::writeEmptyStore(file) != store::NewStore::Written)
-        std::abort();
     store::Connection c;
-    c.open(file, store::kDatabasePassword);
-    if (accounts::createUser(c, "big", kPassword, kPassword).outcome != accounts::Outcome::Done)
-        std::abort();
-    c.begin();
-    for (int n = 1; n <= 10000; ++n) {
-        const std::string tail = std::to_string(n);
-        c.execute(store::sql::entryInsert("big", tail, "user" + tail + "@example.org", "Pw-" + tail + "-x7Kq2mZ",
-                                          "备注 for account number " + tail));
-    }
-    c.commit();
+    writeBigBook(c, file, 10000);
     if (accounts::protectUser(c, "big", kPassword) != accounts::Outcome::Done
         || accounts::checkSignIn(c, "big", kPassword) != accounts::Outcome::Done)
         std::abort();
@@ -267,20 +273,8 @@ std::filesystem::path protectionFolder()
         const auto d = std::filesystem::temp_directory_path() / ("bench_protect_" + std::to_string(::getpid()));
         std::filesystem::create_directories(d);
         std::atexit([] { std::filesystem::remove_all(protectionFolder()); });
-        const std::string plain = (d / "plain.mdb").string();
-        if (store::writeEmptyStore(plain) != store::NewStore::Written)
-            std::abort();
         store::Connection c;
-        c.open(plain, store::kDatabasePassword);
-        if (accounts::createUser(c, "big", kPassword, kPassword).outcome != accounts::Outcome::Done)
-            std::abort();
-        c.begin();
-        for (int n = 1; n <= 200000; ++n) {
-            const std::string tail = std::to_string(n);
-            c.execute(store::sql::entryInsert("big", tail, "user" + tail + "@example.org", "Pw-" + tail + "-x7Kq2mZ",
-                                              "备注 for account number " + tail));
-        }
-        c.commit();
+        writeBigBook(c, (d / "plain.mdb").string(), 200000);
         return d;
     }();
     return dir;
